@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Stateless helpers over single H.265 NAL units. A "NAL unit with start code"
+// is a byte vector holding zero bytes, 0x01, the two-byte NAL unit header and
+// the payload with its emulation-prevention bytes still in place.
+
+// Appends to rbsp the two header bytes followed by the payload with every
+// emulation-prevention byte (0x03 after two zero bytes) removed. Input without
+// a start code followed by two header bytes appends nothing, so a reader of
+// the result fails at its first read.
+void nalUnitToRbsp(const std::vector<std::uint8_t>& nalUnit, std::vector<std::uint8_t>& rbsp);
+
+// NAL unit type (0..63) read directly from a unit with start code.
+std::uint32_t getH265NalUnitType(const std::vector<std::uint8_t>& nalUnit);
+
+// nuh_layer_id (0..63) read directly from a unit with start code.
+std::uint32_t getLayerId(const std::vector<std::uint8_t>& nalUnit);
+
+// True for a VCL unit (types 0..31) whose slice segment header starts with
+// first_slice_segment_in_pic_flag set.
+bool isFirstVclNaluInPic(const std::vector<std::uint8_t>& nalUnit);
