@@ -1,0 +1,79 @@
+#include "platform/ImageRep.h"
+
+#include "platform/Jpeg2000Codec.h"
+#include "platform/JpegCodec.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// Larger canvases than this are refused rather than allocated.
+constexpr double kMaxSide = 1 << 16;
+
+QByteArray writeWithQt(const QImage& image, const char* format)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    if (!buffer.open(QIODevice::WriteOnly))
+        return {};
+    QImageWriter writer(&buffer, format);
+    if (!writer.write(image))
+        return {};
+    return out;
+}
+
+} // namespace
+
+ImageRep::ImageRep(QImage image) : image_(std::move(image)) {}
+
+ImageRep ImageRep::decode(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return {};
+    if (Jpeg2000Codec::isJpeg2000(data))
+        return ImageRep(Jpeg2000Codec::decode(data));
+    QByteArray copy = data;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(false);
+    return ImageRep(reader.read());
+}
+
+ImageRep ImageRep::scaled(double scale) const
+{
+    if (image_.isNull() || !(scale > 0))
+        return {};
+    const double width = std::ceil(image_.width() * scale);
+    const double height = std::ceil(image_.height() * scale);
+    if (width > kMaxSide || height > kMaxSide)
+        return {};
+    return ImageRep(image_.scaled(static_cast<int>(width), static_cast<int>(height), Qt::IgnoreAspectRatio,
+                                  Qt::SmoothTransformation));
+}
+
+QByteArray ImageRep::representation(FileType type, int quality) const
+{
+    if (image_.isNull())
+        return {};
+    switch (type) {
+    case FileType::TIFF:
+        return writeWithQt(image_, "tiff");
+    case FileType::BMP:
+        return writeWithQt(image_, "bmp");
+    case FileType::GIF:
+        return {}; // no output format of the application uses it
+    case FileType::JPEG:
+        return JpegCodec::encode(image_, quality);
+    case FileType::PNG:
+        return writeWithQt(image_, "png");
+    case FileType::JPEG2000:
+        return Jpeg2000Codec::encode(image_);
+    }
+    return {};
+}

@@ -1,0 +1,309 @@
+#include "platform/Jpeg2000Codec.h"
+
+#include <openjpeg.h>
+
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const unsigned char kJp2Signature[] = {0x00, 0x00, 0x00, 0x0C, 0x6A, 0x50, 0x20, 0x20, 0x0D, 0x0A, 0x87, 0x0A};
+const unsigned char kJ2kSignature[] = {0xFF, 0x4F, 0xFF, 0x51};
+
+// Refuse images whose decoded size would be absurd for a photograph.
+constexpr quint64 kMaxPixels = 1ULL << 28;
+
+bool startsWith(const QByteArray& data, const unsigned char* magic, size_t length)
+{
+    return static_cast<size_t>(data.size()) >= length && std::memcmp(data.constData(), magic, length) == 0;
+}
+
+struct CodecDeleter {
+    void operator()(opj_codec_t* codec) const { opj_destroy_codec(codec); }
+};
+struct StreamDeleter {
+    void operator()(opj_stream_t* stream) const { opj_stream_destroy(stream); }
+};
+struct ImageDeleter {
+    void operator()(opj_image_t* image) const { opj_image_destroy(image); }
+};
+using CodecPtr = std::unique_ptr<opj_codec_t, CodecDeleter>;
+using StreamPtr = std::unique_ptr<opj_stream_t, StreamDeleter>;
+using OpjImagePtr = std::unique_ptr<opj_image_t, ImageDeleter>;
+
+void quietHandler(const char*, void*) {}
+
+void silence(opj_codec_t* codec)
+{
+    opj_set_info_handler(codec, quietHandler, nullptr);
+    opj_set_warning_handler(codec, quietHandler, nullptr);
+    opj_set_error_handler(codec, quietHandler, nullptr);
+}
+
+void useAllCores(opj_codec_t* codec)
+{
+    // Older library builds refuse threads for some operations; one thread is fine then.
+    opj_codec_set_threads(codec, std::max(1, QThread::idealThreadCount()));
+}
+
+// Reading from a byte array.
+struct ReadSource {
+    const QByteArray* data;
+    qint64 position;
+};
+
+OPJ_SIZE_T readBytes(void* buffer, OPJ_SIZE_T count, void* user)
+{
+    auto* source = static_cast<ReadSource*>(user);
+    const qint64 left = source->data->size() - source->position;
+    if (left <= 0)
+        return static_cast<OPJ_SIZE_T>(-1);
+    const auto n = std::min<qint64>(left, static_cast<qint64>(count));
+    std::memcpy(buffer, source->data->constData() + source->position, static_cast<size_t>(n));
+    source->position += n;
+    return static_cast<OPJ_SIZE_T>(n);
+}
+
+OPJ_OFF_T skipRead(OPJ_OFF_T count, void* user)
+{
+    auto* source = static_cast<ReadSource*>(user);
+    const qint64 target = std::clamp<qint64>(source->position + count, 0, source->data->size());
+    const qint64 moved = target - source->position;
+    source->position = target;
+    return moved;
+}
+
+OPJ_BOOL seekRead(OPJ_OFF_T position, void* user)
+{
+    auto* source = static_cast<ReadSource*>(user);
+    if (position < 0 || position > source->data->size())
+        return OPJ_FALSE;
+    source->position = position;
+    return OPJ_TRUE;
+}
+
+// Writing into a byte array that grows as needed.
+struct WriteSink {
+    QByteArray* data;
+    qint64 position;
+};
+
+OPJ_SIZE_T writeBytes(void* buffer, OPJ_SIZE_T count, void* user)
+{
+    auto* sink = static_cast<WriteSink*>(user);
+    const qint64 end = sink->position + static_cast<qint64>(count);
+    if (end > sink->data->size())
+        sink->data->resize(end);
+    std::memcpy(sink->data->data() + sink->position, buffer, count);
+    sink->position = end;
+    return count;
+}
+
+OPJ_OFF_T skipWrite(OPJ_OFF_T count, void* user)
+{
+    auto* sink = static_cast<WriteSink*>(user);
+    const qint64 target = sink->position + count;
+    if (target < 0)
+        return -1;
+    if (target > sink->data->size())
+        sink->data->resize(target);
+    sink->position = target;
+    return count;
+}
+
+OPJ_BOOL seekWrite(OPJ_OFF_T position, void* user)
+{
+    auto* sink = static_cast<WriteSink*>(user);
+    if (position < 0)
+        return OPJ_FALSE;
+    if (position > sink->data->size())
+        sink->data->resize(position);
+    sink->position = position;
+    return OPJ_TRUE;
+}
+
+OpjImagePtr imageFromQImage(const QImage& source)
+{
+    const bool alpha = source.hasAlphaChannel();
+    const QImage rgb = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+    const int count = alpha ? 4 : 3;
+    opj_image_cmptparm_t parameters[4];
+    std::memset(parameters, 0, sizeof parameters);
+    for (int c = 0; c < count; ++c) {
+        parameters[c].dx = 1;
+        parameters[c].dy = 1;
+        parameters[c].w = static_cast<OPJ_UINT32>(rgb.width());
+        parameters[c].h = static_cast<OPJ_UINT32>(rgb.height());
+        parameters[c].prec = 8;
+        parameters[c].sgnd = 0;
+    }
+    OpjImagePtr image(opj_image_create(static_cast<OPJ_UINT32>(count), parameters, OPJ_CLRSPC_SRGB));
+    if (!image)
+        return nullptr;
+    image->x0 = 0;
+    image->y0 = 0;
+    image->x1 = static_cast<OPJ_UINT32>(rgb.width());
+    image->y1 = static_cast<OPJ_UINT32>(rgb.height());
+    if (alpha)
+        image->comps[3].alpha = 1;
+    const int width = rgb.width();
+    for (int y = 0; y < rgb.height(); ++y) {
+        const uchar* line = rgb.constScanLine(y);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < count; ++c)
+                image->comps[c].data[static_cast<size_t>(y) * width + x] = line[x * count + c];
+    }
+    return image;
+}
+
+// Every component must cover the whole image at full resolution with 1 to 16 bits.
+bool layoutSupported(const opj_image_t& image)
+{
+    if (image.numcomps == 0 || image.x1 <= image.x0 || image.y1 <= image.y0)
+        return false;
+    const quint64 width = image.x1 - image.x0;
+    const quint64 height = image.y1 - image.y0;
+    if (width * height > kMaxPixels || width > 0x7FFFFFFF || height > 0x7FFFFFFF)
+        return false;
+    for (OPJ_UINT32 c = 0; c < image.numcomps; ++c) {
+        const opj_image_comp_t& comp = image.comps[c];
+        if (!comp.data || comp.dx != 1 || comp.dy != 1 || comp.w != width || comp.h != height ||
+            comp.prec < 1 || comp.prec > 16)
+            return false;
+    }
+    return true;
+}
+
+int sampleAt(const opj_image_comp_t& comp, size_t index)
+{
+    int value = comp.data[index];
+    if (comp.sgnd)
+        value += 1 << (comp.prec - 1);
+    value = std::clamp(value, 0, (1 << comp.prec) - 1);
+    if (comp.prec > 8)
+        return value >> (comp.prec - 8);
+    if (comp.prec < 8)
+        return value * 255 / ((1 << comp.prec) - 1);
+    return value;
+}
+
+QImage qimageFromImage(const opj_image_t& image)
+{
+    if (!layoutSupported(image))
+        return {};
+    const int width = static_cast<int>(image.x1 - image.x0);
+    const int height = static_cast<int>(image.y1 - image.y0);
+    const OPJ_UINT32 count = image.numcomps;
+    const bool colour = count >= 3;
+    const bool alpha = count == 2 || count >= 4;
+    QImage result(width, height, QImage::Format_RGBA8888);
+    if (result.isNull())
+        return {};
+    for (int y = 0; y < height; ++y) {
+        uchar* line = result.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const size_t index = static_cast<size_t>(y) * width + x;
+            const int r = sampleAt(image.comps[0], index);
+            const int g = colour ? sampleAt(image.comps[1], index) : r;
+            const int b = colour ? sampleAt(image.comps[2], index) : r;
+            const int a = alpha ? sampleAt(image.comps[colour ? 3 : 1], index) : 255;
+            uchar* pixel = line + x * 4;
+            pixel[0] = static_cast<uchar>(r);
+            pixel[1] = static_cast<uchar>(g);
+            pixel[2] = static_cast<uchar>(b);
+            pixel[3] = static_cast<uchar>(a);
+        }
+    }
+    return alpha ? result : result.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+bool Jpeg2000Codec::isJpeg2000(const QByteArray& data)
+{
+    return startsWith(data, kJp2Signature, sizeof kJp2Signature) ||
+           startsWith(data, kJ2kSignature, sizeof kJ2kSignature);
+}
+
+QByteArray Jpeg2000Codec::encode(const QImage& source)
+{
+    if (source.isNull())
+        return {};
+    OpjImagePtr image = imageFromQImage(source);
+    if (!image)
+        return {};
+    opj_cparameters_t parameters;
+    opj_set_default_encoder_parameters(&parameters);
+    parameters.tcp_numlayers = 1;
+    parameters.tcp_rates[0] = 0; // lossless
+    parameters.cp_disto_alloc = 1;
+    parameters.tcp_mct = 1;
+    // Small images cannot hold the default six resolution levels.
+    const int shortSide = std::min(source.width(), source.height());
+    while (parameters.numresolution > 1 && (1 << (parameters.numresolution - 1)) > shortSide)
+        --parameters.numresolution;
+
+    CodecPtr codec(opj_create_compress(OPJ_CODEC_JP2));
+    if (!codec)
+        return {};
+    silence(codec.get());
+    if (!opj_setup_encoder(codec.get(), &parameters, image.get()))
+        return {};
+    useAllCores(codec.get());
+
+    QByteArray out;
+    WriteSink sink{&out, 0};
+    StreamPtr stream(opj_stream_create(1 << 20, OPJ_FALSE));
+    if (!stream)
+        return {};
+    opj_stream_set_user_data(stream.get(), &sink, nullptr);
+    opj_stream_set_write_function(stream.get(), writeBytes);
+    opj_stream_set_skip_function(stream.get(), skipWrite);
+    opj_stream_set_seek_function(stream.get(), seekWrite);
+    if (!opj_start_compress(codec.get(), image.get(), stream.get()) || !opj_encode(codec.get(), stream.get()) ||
+        !opj_end_compress(codec.get(), stream.get()))
+        return {};
+    stream.reset(); // flushes the last buffered bytes into the sink
+    return out;
+}
+
+QImage Jpeg2000Codec::decode(const QByteArray& data)
+{
+    const bool jp2 = startsWith(data, kJp2Signature, sizeof kJp2Signature);
+    if (!jp2 && !startsWith(data, kJ2kSignature, sizeof kJ2kSignature))
+        return {};
+    CodecPtr codec(opj_create_decompress(jp2 ? OPJ_CODEC_JP2 : OPJ_CODEC_J2K));
+    if (!codec)
+        return {};
+    silence(codec.get());
+    opj_dparameters_t parameters;
+    opj_set_default_decoder_parameters(&parameters);
+    if (!opj_setup_decoder(codec.get(), &parameters))
+        return {};
+    useAllCores(codec.get());
+
+    ReadSource source{&data, 0};
+    StreamPtr stream(opj_stream_create(1 << 16, OPJ_TRUE));
+    if (!stream)
+        return {};
+    opj_stream_set_user_data(stream.get(), &source, nullptr);
+    opj_stream_set_user_data_length(stream.get(), static_cast<OPJ_UINT64>(data.size()));
+    opj_stream_set_read_function(stream.get(), readBytes);
+    opj_stream_set_skip_function(stream.get(), skipRead);
+    opj_stream_set_seek_function(stream.get(), seekRead);
+
+    opj_image_t* raw = nullptr;
+    if (!opj_read_header(stream.get(), codec.get(), &raw))
+        return {};
+    OpjImagePtr image(raw);
+    const quint64 width = image->x1 > image->x0 ? image->x1 - image->x0 : 0;
+    const quint64 height = image->y1 > image->y0 ? image->y1 - image->y0 : 0;
+    if (width == 0 || height == 0 || width * height > kMaxPixels)
+        return {};
+    if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
+        return {};
+    return qimageFromImage(*image);
+}
