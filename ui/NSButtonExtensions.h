@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QColor>
+
+class QAbstractButton;
+
+namespace NSButtonExtensions {
+
+// Shows the button's whole title in colour, whatever kind of button it is.
+void setTextColor(QAbstractButton& button, const QColor& colour);
+
+} // namespace NSButtonExtensions

@@ -1,0 +1,3 @@
+#include "ui/NSGrayColorView.h"
+
+NSGrayColorView::NSGrayColorView(QWidget* parent) : ColorFillView(ColorFill{QColor(214, 214, 214)}, parent) {}

@@ -1,0 +1,3 @@
+#include "ui/NSViewButtonMainColor.h"
+
+NSViewButtonMainColor::NSViewButtonMainColor(QWidget* parent) : ColorFillView(ColorFill{QColor(18, 105, 113), ColorFill::RoundedPlate}, parent) {}

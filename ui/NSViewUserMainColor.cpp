@@ -1,0 +1,3 @@
+#include "ui/NSViewUserMainColor.h"
+
+NSViewUserMainColor::NSViewUserMainColor(QWidget* parent) : ColorFillView(ColorFill{QColor(18, 105, 113)}, parent) {}
