@@ -1,0 +1,190 @@
+#include "Heic/Convert/Photoveer.h"
+
+#include "Heic/Convert/JpegEncoder.h"
+
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr size_t kFileTypeBytes = 12;
+
+struct ContextDeleter {
+    void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct HandleDeleter {
+    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+struct ImageDeleter {
+    void operator()(heif_image* image) const { heif_image_release(image); }
+};
+struct OptionsDeleter {
+    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+struct FileCloser {
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+
+using ContextPtr = std::unique_ptr<heif_context, ContextDeleter>;
+using HandlePtr = std::unique_ptr<heif_image_handle, HandleDeleter>;
+using ImagePtr = std::unique_ptr<heif_image, ImageDeleter>;
+using OptionsPtr = std::unique_ptr<heif_decoding_options, OptionsDeleter>;
+using FilePtr = std::unique_ptr<FILE, FileCloser>;
+
+int decodingThreads()
+{
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// A file that cannot be opened or is shorter than the check reads is seen
+// with its missing bytes as zeros, which no HEIF brand matches.
+heif_filetype_result checkFileType(const std::string& input, FilePtr& file)
+{
+    uint8_t magic[kFileTypeBytes] = {};
+    file.reset(std::fopen(input.c_str(), "rb"));
+    if (file && std::fread(magic, 1, kFileTypeBytes, file.get()) != kFileTypeBytes)
+        std::fill(std::begin(magic), std::end(magic), uint8_t{0});
+    return heif_check_filetype(magic, static_cast<int>(kFileTypeBytes));
+}
+
+// Inserts "-k" before the last '.' of the path (at its end when it has none).
+std::string numberedName(const std::string& output, int k)
+{
+    const size_t dot = output.rfind('.');
+    const size_t split = dot == std::string::npos ? output.size() : dot;
+    return output.substr(0, split) + "-" + std::to_string(k) + output.substr(split);
+}
+
+// Inserts "-depth" before the first '.' of the path (at its end when it has none).
+std::string depthName(const std::string& output)
+{
+    const size_t dot = output.find('.');
+    const size_t split = dot == std::string::npos ? output.size() : dot;
+    return output.substr(0, split) + "-depth" + output.substr(split);
+}
+
+// Decodes and writes the depth image of an image that has one; false only
+// when the depth image cannot be read or decoded.
+bool convertDepth(const heif_image_handle* handle, Encoder& encoder, const std::string& output)
+{
+    heif_item_id id = 0;
+    heif_image_handle* rawDepth = nullptr;
+    if (heif_image_handle_get_list_of_depth_image_IDs(handle, &id, 1) != 1
+        || heif_image_handle_get_depth_image_handle(handle, id, &rawDepth).code != heif_error_Ok) {
+        std::fprintf(stderr, "Could not read depth channel\n");
+        return false;
+    }
+    const HandlePtr depth(rawDepth);
+    heif_image* rawImage = nullptr;
+    const heif_error error = heif_decode_image(
+        depth.get(), &rawImage, encoder.getColorspace(false),
+        encoder.getChroma(false, heif_image_handle_get_luma_bits_per_pixel(depth.get())), nullptr);
+    if (error.code != heif_error_Ok) {
+        std::fprintf(stderr, "Could not decode depth image: %s\n", error.message);
+        return false;
+    }
+    const ImagePtr image(rawImage);
+    const std::string name = depthName(output);
+    if (encoder.encode(depth.get(), image.get(), name))
+        std::printf("Depth image written to %s\n", name.c_str());
+    else
+        std::fprintf(stderr, "could not write depth image\n");
+    return true;
+}
+
+// Decodes image `index` and writes it to `name`, then its depth image; false
+// on any failure that ends the conversion.
+bool convertImage(heif_context* context, heif_item_id id, int index, Encoder& encoder,
+                  const std::string& name, const std::string& output)
+{
+    heif_image_handle* rawHandle = nullptr;
+    heif_error error = heif_context_get_image_handle(context, id, &rawHandle);
+    if (error.code != heif_error_Ok) {
+        std::fprintf(stderr, "Could not read HEIF/AVIF image %d: %s\n", index, error.message);
+        return false;
+    }
+    const HandlePtr handle(rawHandle);
+    const bool hasAlpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+    OptionsPtr options(heif_decoding_options_alloc());
+    encoder.updateDecodingOptions(handle.get(), options.get());
+    const int bits = heif_image_handle_get_luma_bits_per_pixel(handle.get());
+    if (bits < 0) {
+        std::fprintf(stderr, "Input image has undefined bit-depth\n");
+        return false;
+    }
+    heif_image* rawImage = nullptr;
+    error = heif_decode_image(handle.get(), &rawImage, encoder.getColorspace(hasAlpha),
+                              encoder.getChroma(hasAlpha, bits), options.get());
+    options.reset();
+    if (error.code != heif_error_Ok) {
+        std::fprintf(stderr, "Could not decode image: %d: %s\n", index, error.message);
+        return false;
+    }
+    ImagePtr image(rawImage);
+    if (encoder.encode(handle.get(), image.get(), name))
+        std::printf("Written to %s\n", name.c_str());
+    else
+        std::fprintf(stderr, "could not write image\n");
+    image.reset();
+    if (heif_image_handle_has_depth_image(handle.get()))
+        return convertDepth(handle.get(), encoder, output);
+    return true;
+}
+
+} // namespace
+
+bool Photoveer(const char* input, const char* output, std::vector<std::string>& written,
+               int32_t quality, bool writeExif)
+{
+    const std::string inputPath(input);
+    const std::string outputPath(output);
+    JpegEncoder encoder(quality == -1 ? 100 : quality, writeExif);
+
+    FilePtr file;
+    switch (checkFileType(inputPath, file)) {
+    case heif_filetype_no:
+        std::fprintf(stderr, "Input file is not an HEIF/AVIF file\n");
+        return false;
+    case heif_filetype_yes_unsupported:
+        std::fprintf(stderr, "Input file is an unsupported HEIF/AVIF file type\n");
+        return false;
+    default:
+        break;
+    }
+
+    const ContextPtr context(heif_context_alloc());
+    if (!context) {
+        std::fprintf(stderr, "Could not create context object\n");
+        return false;
+    }
+    // Grid images decode their tiles on every core; the result is the same.
+    heif_context_set_max_decoding_threads(context.get(), decodingThreads());
+    const heif_error error = heif_context_read_from_file(context.get(), inputPath.c_str(), nullptr);
+    if (error.code != heif_error_Ok) {
+        std::fprintf(stderr, "Could not read HEIF/AVIF file: %s\n", error.message);
+        return false;
+    }
+
+    const int count = heif_context_get_number_of_top_level_images(context.get());
+    if (count <= 0) {
+        std::fprintf(stderr, "File doesn't contain any images\n");
+        return false;
+    }
+    std::printf("File contains %d images\n", count);
+    std::vector<heif_item_id> ids(static_cast<size_t>(count), 0);
+    const int m = heif_context_get_list_of_top_level_image_IDs(context.get(), ids.data(), count);
+
+    for (int i = 0; i < m; ++i) {
+        const std::string name = m == 1 ? outputPath : numberedName(outputPath, i + 1);
+        written.push_back(name);
+        if (!convertImage(context.get(), ids[static_cast<size_t>(i)], i, encoder, name, outputPath))
+            return false;
+    }
+    return true;
+}
