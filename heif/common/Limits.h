@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+
+// Security limits for parsing untrusted files, kept in one place so every
+// parser applies the same bounds. A count read from a file that exceeds one of
+// these is treated as malformed input rather than trusted for an allocation.
+namespace Limits {
+
+// Child boxes of one container box.
+inline constexpr std::uint32_t maxChildBoxes = 65536;
+
+// Entries of any table read from a file (items, extents, samples, ...).
+inline constexpr std::uint32_t maxTableEntries = 1u << 24;
+
+// Bytes a single parser may allocate on the strength of a size read from a file.
+inline constexpr std::uint64_t maxAllocationBytes = 1ull << 30;
+
+// Nesting depth of boxes inside boxes.
+inline constexpr std::uint32_t maxBoxDepth = 64;
+
+}  // namespace Limits
