@@ -1,0 +1,188 @@
+#include "platform/UrlSession.h"
+
+#include "platform/MainQueue.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QThread>
+#include <QTimer>
+
+#include <future>
+#include <mutex>
+
+class UrlSession::Worker : public QThread {
+public:
+    QNetworkAccessManager* startManager()
+    {
+        start();
+        return ready_.get_future().get();
+    }
+
+protected:
+    void run() override
+    {
+        QNetworkAccessManager manager;
+        ready_.set_value(&manager);
+        exec();
+    }
+
+private:
+    std::promise<QNetworkAccessManager*> ready_;
+};
+
+namespace {
+
+std::unique_ptr<UrlSession>& sharedSlot()
+{
+    static std::unique_ptr<UrlSession> slot;
+    return slot;
+}
+
+std::mutex& sharedMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+UrlResponse failure(const QString& text)
+{
+    UrlResponse response;
+    response.errorText = text;
+    return response;
+}
+
+UrlResponse responseOf(QNetworkReply* reply, bool timedOut)
+{
+    if (timedOut)
+        return failure(QStringLiteral("The request timed out."));
+    UrlResponse response;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid()) {
+        response.statusCode = status.toInt();
+        response.data = reply->readAll();
+    }
+    if (reply->error() != QNetworkReply::NoError)
+        response.errorText = reply->errorString();
+    return response;
+}
+
+QNetworkRequest networkRequest(const UrlRequest& request)
+{
+    QNetworkRequest result(request.url);
+    result.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
+    for (const auto& [name, value] : request.headers)
+        result.setRawHeader(name, value);
+    return result;
+}
+
+// Runs on the session's thread.
+void startRequest(QNetworkAccessManager* manager, const UrlRequest& request,
+                  const UrlSession::Completion& completion)
+{
+    if (!request.url.isValid() || request.url.scheme().isEmpty() || request.url.host().isEmpty()) {
+        completion(failure(QStringLiteral("unsupported URL")));
+        return;
+    }
+    QNetworkReply* reply = manager->sendCustomRequest(networkRequest(request), request.method, request.body);
+    auto timedOut = std::make_shared<bool>(false);
+    auto* timer = new QTimer(reply);
+    timer->setSingleShot(true);
+    QObject::connect(timer, &QTimer::timeout, reply, [reply, timedOut] {
+        *timedOut = true;
+        reply->abort();
+    });
+    timer->start(request.timeout);
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, timedOut, completion] {
+        const UrlResponse response = responseOf(reply, *timedOut);
+        reply->deleteLater();
+        completion(response);
+    });
+}
+
+UrlRequest postRequest(const QUrl& url, const QByteArray& body, const UrlSession::Headers& headers,
+                       std::chrono::milliseconds timeout)
+{
+    UrlRequest request;
+    request.url = url;
+    request.method = "POST";
+    request.body = body;
+    request.headers = headers;
+    request.timeout = timeout;
+    return request;
+}
+
+} // namespace
+
+UrlSession::UrlSession()
+    : worker_(std::make_unique<Worker>())
+{
+    manager_ = worker_->startManager();
+}
+
+UrlSession::~UrlSession()
+{
+    worker_->quit();
+    worker_->wait();
+}
+
+UrlSession& UrlSession::shared()
+{
+    std::lock_guard lock(sharedMutex());
+    auto& slot = sharedSlot();
+    if (!slot)
+        slot = std::make_unique<UrlSession>();
+    return *slot;
+}
+
+void UrlSession::resetShared()
+{
+    std::lock_guard lock(sharedMutex());
+    sharedSlot().reset();
+}
+
+void UrlSession::send(UrlRequest request, Completion completion)
+{
+    QNetworkAccessManager* manager = manager_;
+    QMetaObject::invokeMethod(
+        manager, [manager, request = std::move(request), completion = std::move(completion)] {
+            startRequest(manager, request, completion);
+        },
+        Qt::QueuedConnection);
+}
+
+void UrlSession::get(const QUrl& url, std::chrono::milliseconds timeout, Completion completion)
+{
+    UrlRequest request;
+    request.url = url;
+    request.timeout = timeout;
+    send(std::move(request), std::move(completion));
+}
+
+UrlResponse UrlSession::sendSynchronous(UrlRequest request)
+{
+    if (QThread::currentThread() == worker_.get())
+        return failure(QStringLiteral("synchronous request on the session's own thread"));
+    auto result = std::make_shared<std::promise<UrlResponse>>();
+    std::future<UrlResponse> future = result->get_future();
+    send(std::move(request), [result](const UrlResponse& response) { result->set_value(response); });
+    try {
+        return future.get();
+    } catch (const std::future_error&) {
+        return failure(QStringLiteral("the session was closed"));  // torn down mid-request
+    }
+}
+
+UrlResponse UrlSession::postSynchronous(const QUrl& url, const QByteArray& body, const Headers& headers,
+                                        std::chrono::milliseconds timeout)
+{
+    return sendSynchronous(postRequest(url, body, headers, timeout));
+}
+
+void UrlSession::postAsynchronous(const QUrl& url, const QByteArray& body, const Headers& headers,
+                                  std::chrono::milliseconds timeout, Completion completion)
+{
+    send(postRequest(url, body, headers, timeout), [completion = std::move(completion)](const UrlResponse& response) {
+        MainQueue::async([completion, response] { completion(response); });
+    });
+}
