@@ -1,5 +1,7 @@
 #include "heif/common/H265NalUnitHelpers.h"
 
+#include "heif/common/BitStream.h"
+
 #include <cstddef>
 #include <stdexcept>
 
@@ -78,6 +80,15 @@ void nalUnitToRbsp(const std::vector<std::uint8_t>& nalUnit, std::vector<std::ui
         }
     }
     rbsp.insert(rbsp.end(), nalUnit.begin() + static_cast<std::ptrdiff_t>(mark), nalUnit.end());
+}
+
+int parseNalUnitHeader(BitStream& bitstream, NalUnitHeader& header)
+{
+    bitstream.readBits(1);
+    header.nal_unit_type = static_cast<std::uint32_t>(bitstream.readBits(6));
+    header.nuh_layer_id = static_cast<std::uint32_t>(bitstream.readBits(6));
+    header.nuh_temporal_id_plus1 = static_cast<std::uint32_t>(bitstream.readBits(3));
+    return 0;
 }
 
 std::uint32_t getH265NalUnitType(const std::vector<std::uint8_t>& nalUnit)

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+class BitStream;
+
 // Stateless helpers over single H.265 NAL units. A "NAL unit with start code"
 // is a byte vector holding zero bytes, 0x01, the two-byte NAL unit header and
 // the payload with its emulation-prevention bytes still in place.
@@ -12,6 +14,16 @@
 // a start code followed by two header bytes appends nothing, so a reader of
 // the result fails at its first read.
 void nalUnitToRbsp(const std::vector<std::uint8_t>& nalUnit, std::vector<std::uint8_t>& rbsp);
+
+// The two-byte NAL unit header; forbidden_zero_bit is read and dropped.
+struct NalUnitHeader {
+    std::uint32_t nal_unit_type = 0;
+    std::uint32_t nuh_layer_id = 0;
+    std::uint32_t nuh_temporal_id_plus1 = 0;
+};
+
+// Reads the 16 header bits from a stream positioned at a NAL unit header. Returns 0.
+int parseNalUnitHeader(BitStream& bitstream, NalUnitHeader& header);
 
 // NAL unit type (0..63) read directly from a unit with start code.
 std::uint32_t getH265NalUnitType(const std::vector<std::uint8_t>& nalUnit);

@@ -1,5 +1,7 @@
 #include "heif/common/H265NalUnitHelpers.h"
 
+#include "heif/common/BitStream.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -101,6 +103,30 @@ TEST(H265NalUnitHelpers, PeekReadsHeaderFields)
         EXPECT_EQ(getH265NalUnitType(c.unit), c.type);
         EXPECT_EQ(getLayerId(c.unit), c.layer);
         EXPECT_EQ(isFirstVclNaluInPic(c.unit), c.firstSlice);
+    }
+}
+
+TEST(H265NalUnitHelpers, ParseHeaderFromStream)
+{
+    struct Case {
+        Bytes bytes;
+        NalUnitHeader expected;
+    };
+    const Case cases[] = {
+        {{0x40, 0x01}, {32, 0, 1}},
+        {{0x42, 0x09}, {33, 1, 1}},
+        {{0x26, 0x07}, {19, 0, 7}},
+        {{0xFF, 0xFF}, {63, 63, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.bytes));
+        BitStream stream(c.bytes);
+        NalUnitHeader header;
+        EXPECT_EQ(parseNalUnitHeader(stream, header), 0);
+        EXPECT_EQ(header.nal_unit_type, c.expected.nal_unit_type);
+        EXPECT_EQ(header.nuh_layer_id, c.expected.nuh_layer_id);
+        EXPECT_EQ(header.nuh_temporal_id_plus1, c.expected.nuh_temporal_id_plus1);
+        EXPECT_EQ(stream.getByteOffset(), 2U);
     }
 }
 
