@@ -1,0 +1,132 @@
+#include "app/ConversionWorker.h"
+
+#include "app/OutputEncoder.h"
+#include "app/OutputPaths.h"
+
+#include "Heic/Convert/Photoveer.h"
+
+#include <QFile>
+
+#include <chrono>
+#include <thread>
+
+#include <utility>
+
+namespace {
+
+std::optional<QByteArray> readWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+// Leaves the row: the animation stops and every file the engine listed is
+// deleted, whichever way the row ends.
+class RowExit {
+public:
+    RowExit(RunFlags& flags, const std::vector<std::string>& written) : flags_(flags), written_(written) {}
+    ~RowExit()
+    {
+        flags_.currentRow = -1;
+        for (const std::string& path : written_)
+            QFile::remove(QString::fromStdString(path));
+    }
+    RowExit(const RowExit&) = delete;
+    RowExit& operator=(const RowExit&) = delete;
+
+private:
+    RunFlags& flags_;
+    const std::vector<std::string>& written_;
+};
+
+} // namespace
+
+ConversionWorker::Engine ConversionWorker::defaultEngine()
+{
+    return [](const std::string& input, const std::string& output, std::vector<std::string>& written,
+              int32_t quality) { return ::Photoveer(input.c_str(), output.c_str(), written, quality, false); };
+}
+
+ConversionWorker::Pause ConversionWorker::defaultPause()
+{
+    return [] { std::this_thread::sleep_for(std::chrono::seconds(1)); };
+}
+
+ConversionWorker::ConversionWorker(std::vector<ConversionJob> jobs, ConversionSettings settings, Services services,
+                                   RunFlags& flags, ConversionEvents& events)
+    : jobs_(std::move(jobs)), settings_(std::move(settings)), services_(std::move(services)), flags_(flags),
+      events_(events)
+{
+}
+
+void ConversionWorker::Photoveer()
+{
+    for (size_t i = 0; i < jobs_.size(); ++i) {
+        if (services_.pause)
+            services_.pause();
+        if (flags_.stopRequested) {
+            events_.stopped();
+            return;
+        }
+        if (jobs_[i].isSelect)
+            convertRow(static_cast<int>(i), jobs_[i]);
+    }
+    events_.finished(written_);
+}
+
+void ConversionWorker::convertRow(int row, const ConversionJob& job)
+{
+    std::vector<std::string> written;
+    flags_.currentRow = row;
+    RowExit exit(flags_, written);
+
+    const std::optional<QByteArray> source = readWhole(job.HeicPath);
+    if (!source) {
+        events_.rowFailed(row, QStringLiteral("PathNotFile"));
+        return;
+    }
+    std::unique_ptr<OutputWriter> writer = services_.writerFactory(*source);
+    const std::string temporary = OutputPaths::temporaryPath(settings_.CachePath).toStdString();
+    if (!services_.engine(job.HeicPath.toStdString(), temporary, written, settings_.nQuality)) {
+        events_.rowFailed(row, QStringLiteral("ConversionFailure"));
+        return;
+    }
+    convertListedFiles(row, job, written, *writer);
+}
+
+void ConversionWorker::convertListedFiles(int row, const ConversionJob& job, const std::vector<std::string>& written,
+                                          OutputWriter& writer)
+{
+    const int count = static_cast<int>(written.size());
+    for (int i = 0; i < count; ++i) {
+        const QString temporary = QString::fromStdString(written[static_cast<size_t>(i)]);
+        const std::optional<QByteArray> jpeg = readWhole(temporary);
+        if (!jpeg || jpeg->isEmpty()) {
+            events_.rowFailed(row, QStringLiteral("ConversionFailure"));
+            continue;
+        }
+        OutputFile file;
+        file.temporaryPath = temporary;
+        file.SaveSuff = settings_.SaveSuff;
+        file.data = OutputEncoder::encode(*jpeg, settings_.SaveSuff, settings_.ImageZooming, settings_.nQuality);
+        flags_.currentRow = -1;
+
+        const QString folder = settings_.SavePath.value_or(job.OriginalFilePath);
+        if (!OutputPaths::createDirectory(folder)) {
+            events_.rowFailed(row, QStringLiteral("FileNotThereTitle"));
+            continue;
+        }
+        file.finalPath = OutputPaths::outputName(folder, job.FileName, i, count, OutputPaths::getNowTimeTimestamp(),
+                                                 settings_.SaveSuff);
+        const bool ok = !file.data.isEmpty() && writer.write(file);
+        QFile::remove(temporary);
+        if (ok) {
+            ++written_;
+            events_.fileWritten(row, file.finalPath);
+        } else {
+            events_.rowFailed(row, QStringLiteral("SaveFileFailure"));
+        }
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "app/ConversionEvents.h"
+#include "app/ConversionJob.h"
+#include "app/ConversionSettings.h"
+#include "app/OutputWriter.h"
+#include "app/RunFlags.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// The body of the conversion thread: walks its snapshot of rows, converts
+// every selected file with the engine into temporary JPEG files, turns each
+// into the chosen format and size and puts it at its final name.
+class ConversionWorker {
+public:
+    using Engine = std::function<bool(const std::string& input, const std::string& output,
+                                      std::vector<std::string>& written, int32_t quality)>;
+    // Waits before each row (one second in the application: it keeps the
+    // second-based names of consecutive rows apart).
+    using Pause = std::function<void()>;
+
+    struct Services {
+        Engine engine;
+        Pause pause;
+        OutputWriterFactory writerFactory;
+    };
+
+    // The conversion function of the engine, EXIF writing off.
+    static Engine defaultEngine();
+    // One second.
+    static Pause defaultPause();
+
+    ConversionWorker(std::vector<ConversionJob> jobs, ConversionSettings settings, Services services, RunFlags& flags,
+                     ConversionEvents& events);
+
+    // Runs to the end or to a stop request, reporting through the events.
+    void Photoveer();
+
+private:
+    void convertRow(int row, const ConversionJob& job);
+    void convertListedFiles(int row, const ConversionJob& job, const std::vector<std::string>& written,
+                            OutputWriter& writer);
+
+    std::vector<ConversionJob> jobs_;
+    ConversionSettings settings_;
+    Services services_;
+    RunFlags& flags_;
+    ConversionEvents& events_;
+    int32_t written_ = 0;
+};

@@ -1,0 +1,236 @@
+#include "app/ConversionWorker.h"
+#include "app/PlainOutputWriter.h"
+
+#include "platform/ImageRep.h"
+#include "testing/HeifFixture.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <filesystem>
+
+namespace {
+
+using testing_support::HeifFixture;
+using testing_support::HeifImageSpec;
+
+struct Recorder : ConversionEvents {
+    std::vector<std::pair<int, QString>> failures;
+    std::vector<std::pair<int, QString>> outputs;
+    int stops = 0;
+    int finishes = 0;
+    int32_t count = -1;
+
+    void rowFailed(int row, const QString& key) override { failures.emplace_back(row, key); }
+    void fileWritten(int row, const QString& path) override { outputs.emplace_back(row, path); }
+    void stopped() override { ++stops; }
+    void finished(int32_t written) override
+    {
+        ++finishes;
+        count = written;
+    }
+};
+
+struct FailingWriter : OutputWriter {
+    bool write(const OutputFile&) override { return false; }
+};
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList entries(const std::string& folder)
+{
+    return QDir(QString::fromStdString(folder)).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+}
+
+class ConversionWorkerTest : public testing::Test {
+protected:
+    ConversionWorkerTest()
+    {
+        std::filesystem::create_directories(dir.file("cache/.Photov"));
+        std::filesystem::create_directories(dir.file("src"));
+        settings.CachePath = QString::fromStdString(dir.file("cache/.Photov"));
+    }
+
+    ConversionJob job(const std::string& name, bool selected = true) const
+    {
+        return {selected, QString::fromStdString(dir.file("src/" + name + ".heic")),
+                QString::fromStdString(dir.file("src")), QString::fromStdString(name)};
+    }
+
+    ConversionJob source(const std::string& name, const std::vector<HeifImageSpec>& images)
+    {
+        HeifFixture::write(dir.file("src/" + name + ".heic"), images);
+        return job(name);
+    }
+
+    void run(std::vector<ConversionJob> jobs)
+    {
+        ConversionWorker worker(std::move(jobs), settings, services, flags, events);
+        worker.Photoveer();
+    }
+
+    testing_support::TempDir dir;
+    ConversionSettings settings;
+    ConversionWorker::Services services{ConversionWorker::defaultEngine(), nullptr, PlainOutputWriter::factory()};
+    RunFlags flags;
+    Recorder events;
+};
+
+TEST_F(ConversionWorkerTest, OneImageGivesOneNameWithTimestampAndTheEngineBytes)
+{
+    const ConversionJob one = source("photo", {{.width = 64, .height = 48}});
+    run({one});
+    ASSERT_TRUE(events.failures.empty());
+    ASSERT_EQ(events.outputs.size(), 1u);
+    const QRegularExpression name(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(one.OriginalFilePath) + "/photo_[0-9]+000\\.JPG"));
+    EXPECT_TRUE(name.match(events.outputs[0].second).hasMatch()) << events.outputs[0].second.toStdString();
+    const QByteArray jpeg = readFile(events.outputs[0].second);
+    EXPECT_TRUE(jpeg.startsWith("\xFF\xD8\xFF"));
+    EXPECT_EQ(ImageRep::decode(jpeg).size(), QSize(64, 48));
+    EXPECT_EQ(events.finishes, 1);
+    EXPECT_EQ(events.count, 1);
+    EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
+    EXPECT_EQ(flags.currentRow, -1);
+}
+
+TEST_F(ConversionWorkerTest, ThreeImagesAreNumberedFromZero)
+{
+    const ConversionJob three = source("trio", {{}, {.seed = 1}, {.seed = 2}});
+    run({three});
+    ASSERT_EQ(events.outputs.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QRegularExpression name(QRegularExpression::anchoredPattern(
+            QRegularExpression::escape(three.OriginalFilePath) + "/trio" + QString::number(i) + "_[0-9]+000\\.JPG"));
+        EXPECT_TRUE(name.match(events.outputs[static_cast<size_t>(i)].second).hasMatch())
+            << events.outputs[static_cast<size_t>(i)].second.toStdString();
+        EXPECT_TRUE(QFile::exists(events.outputs[static_cast<size_t>(i)].second));
+    }
+    EXPECT_EQ(events.count, 3);
+    EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
+}
+
+TEST_F(ConversionWorkerTest, EveryFormatAndScaleWritesItsKindOfFile)
+{
+    struct Case {
+        const char* SaveSuff;
+        float zoom;
+        QByteArray magic;
+        QSize size;
+    } cases[] = {
+        {"JPG", 1.0f, "\xFF\xD8\xFF", {64, 48}},
+        {"JPG", 0.5f, QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11), {32, 24}},
+        {"PNG", 1.0f, "\x89PNG", {64, 48}},
+        {"PNG", 0.3f, "\x89PNG", {20, 15}},
+        {"BMP", 1.0f, "BM", {64, 48}},
+        {"BMP", 0.1f, "BM", {7, 5}},
+        {"TIFF", 1.0f, "II*", {64, 48}},
+        {"TIFF", 0.7f, "II*", {45, 34}},
+        {"JPEG", 1.0f, QByteArray("\x00\x00\x00\x0CjP  \x0D\x0A\x87\x0A", 12), {64, 48}},
+        {"JPEG", 0.5f, QByteArray("\x00\x00\x00\x0CjP  \x0D\x0A\x87\x0A", 12), {32, 24}},
+    };
+    const ConversionJob photo = source("photo", {{.width = 64, .height = 48}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.SaveSuff << " at " << c.zoom);
+        events = Recorder();
+        settings.SaveSuff = c.SaveSuff;
+        settings.ImageZooming = c.zoom;
+        settings.SavePath = QString::fromStdString(dir.file(std::string("out-") + c.SaveSuff));
+        run({photo});
+        ASSERT_EQ(events.outputs.size(), 1u);
+        const QString path = events.outputs[0].second;
+        EXPECT_TRUE(path.endsWith(QString(".") + c.SaveSuff)) << path.toStdString();
+        EXPECT_TRUE(path.startsWith(*settings.SavePath + "/photo_"));
+        const QByteArray bytes = readFile(path);
+        EXPECT_TRUE(bytes.startsWith(c.magic)) << bytes.left(12).toHex().toStdString();
+        EXPECT_EQ(ImageRep::decode(bytes).size(), c.size);
+        QFile::remove(path);
+    }
+    EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
+}
+
+TEST_F(ConversionWorkerTest, EachFailureShowsItsKeyAndTheRunGoesOn)
+{
+    std::filesystem::create_directories(dir.file("src/not-a-photo.heic"));
+    {
+        QFile text(QString::fromStdString(dir.file("src/text.heic")));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("this is no HEIF file, only some text bytes");
+    }
+    std::vector<ConversionJob> jobs = {
+        job("missing"),                               // 0: unreadable source
+        job("text"),                                  // 1: engine refuses
+        source("skipped", {{}}),                      // 2: not selected
+        source("good", {{}}),                         // 3: written
+    };
+    jobs[2].isSelect = false;
+    run(jobs);
+    const std::vector<std::pair<int, QString>> expected = {{0, "PathNotFile"}, {1, "ConversionFailure"}};
+    EXPECT_EQ(events.failures, expected);
+    ASSERT_EQ(events.outputs.size(), 1u);
+    EXPECT_EQ(events.outputs[0].first, 3);
+    EXPECT_EQ(events.count, 1);
+    EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
+}
+
+TEST_F(ConversionWorkerTest, AFolderThatCannotBeMadeFailsOnlyItsRow)
+{
+    ConversionJob blocked = source("blocked", {{}});
+    const ConversionJob fine = source("fine", {{}});
+    { QFile file(QString::fromStdString(dir.file("plain-file"))); ASSERT_TRUE(file.open(QIODevice::WriteOnly)); }
+    blocked.OriginalFilePath = QString::fromStdString(dir.file("plain-file/sub"));
+    run({blocked, fine});
+    const std::vector<std::pair<int, QString>> expected = {{0, "FileNotThereTitle"}};
+    EXPECT_EQ(events.failures, expected);
+    ASSERT_EQ(events.outputs.size(), 1u);
+    EXPECT_EQ(events.outputs[0].first, 1);
+    EXPECT_EQ(events.count, 1);
+    EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
+}
+
+TEST_F(ConversionWorkerTest, AFailedWriteCountsNothingAndStillDeletesTheTemporaryFiles)
+{
+    const ConversionJob pair = source("pair", {{}, {.seed = 1}});
+    services.writerFactory = [](const QByteArray&) { return std::make_unique<FailingWriter>(); };
+    run({pair});
+    const std::vector<std::pair<int, QString>> expected = {{0, "SaveFileFailure"}, {0, "SaveFileFailure"}};
+    EXPECT_EQ(events.failures, expected);
+    EXPECT_EQ(events.count, 0);
+    EXPECT_EQ(events.finishes, 1);
+    EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
+    EXPECT_EQ(entries(dir.file("src")), QStringList{"pair.heic"});
+}
+
+TEST_F(ConversionWorkerTest, AStopBetweenRowsEndsWithTheStopAndNoCount)
+{
+    const std::vector<ConversionJob> jobs = {source("first", {{}}), source("second", {{}}), source("third", {{}})};
+    int pauses = 0;
+    services.pause = [&] {
+        if (++pauses == 2)
+            flags.stopRequested = true;
+    };
+    run(jobs);
+    EXPECT_EQ(events.stops, 1);
+    EXPECT_EQ(events.finishes, 0);
+    ASSERT_EQ(events.outputs.size(), 1u);
+    EXPECT_EQ(events.outputs[0].first, 0);
+}
+
+TEST_F(ConversionWorkerTest, NoSelectedRowFinishesWithZero)
+{
+    run({job("a", false), job("b", false)});
+    EXPECT_EQ(events.finishes, 1);
+    EXPECT_EQ(events.count, 0);
+    EXPECT_TRUE(events.failures.empty());
+}
+
+} // namespace

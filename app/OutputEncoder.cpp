@@ -1,0 +1,58 @@
+#include "app/OutputEncoder.h"
+
+namespace {
+
+struct FormatEntry {
+    const char* name;
+    std::optional<ImageRep::FileType> type;
+};
+
+const FormatEntry kFormats[] = {
+    {"JPG", std::nullopt},
+    {"PNG", ImageRep::FileType::PNG},
+    {"BMP", ImageRep::FileType::BMP},
+    {"JPEG", ImageRep::FileType::JPEG2000},
+    {"TIFF", ImageRep::FileType::TIFF},
+};
+
+const FormatEntry* find(const QString& SaveSuff)
+{
+    for (const FormatEntry& entry : kFormats)
+        if (SaveSuff == QLatin1String(entry.name))
+            return &entry;
+    return nullptr;
+}
+
+} // namespace
+
+std::optional<ImageRep::FileType> OutputEncoder::fileTypeFor(const QString& SaveSuff)
+{
+    const FormatEntry* entry = find(SaveSuff);
+    return entry ? entry->type : std::nullopt;
+}
+
+bool OutputEncoder::isKnownFormat(const QString& SaveSuff)
+{
+    return find(SaveSuff) != nullptr;
+}
+
+ImageRep OutputEncoder::ImageZoom(const ImageRep& image, double scale)
+{
+    return image.scaled(scale);
+}
+
+QByteArray OutputEncoder::encode(const QByteArray& jpeg, const QString& SaveSuff, float ImageZooming, int nQuality)
+{
+    if (jpeg.isEmpty() || !isKnownFormat(SaveSuff))
+        return {};
+    const bool zoom = ImageZooming < 1.0f;
+    const std::optional<ImageRep::FileType> type = fileTypeFor(SaveSuff);
+    if (!type && !zoom)
+        return jpeg;
+    ImageRep image = ImageRep::decode(jpeg);
+    if (zoom)
+        image = ImageZoom(image, static_cast<double>(ImageZooming));
+    if (image.isNull())
+        return {};
+    return image.representation(type.value_or(ImageRep::FileType::JPEG), nQuality);
+}

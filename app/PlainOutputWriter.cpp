@@ -1,0 +1,13 @@
+#include "app/PlainOutputWriter.h"
+
+#include "platform/AtomicFile.h"
+
+bool PlainOutputWriter::write(const OutputFile& file)
+{
+    return AtomicFile::write(file.finalPath, file.data);
+}
+
+OutputWriterFactory PlainOutputWriter::factory()
+{
+    return [](const QByteArray&) { return std::make_unique<PlainOutputWriter>(); };
+}
