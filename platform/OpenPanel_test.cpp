@@ -1,0 +1,73 @@
+#include "platform/OpenPanel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Chooser : OpenPanel::Presenter {
+    int answer = OpenPanel::OK;
+    QStringList paths;
+    QList<OpenPanel> seen;
+    int runModal(const OpenPanel& panel, QWidget*, QStringList& chosen) override
+    {
+        seen.append(panel);
+        chosen = paths;
+        return answer;
+    }
+};
+
+struct OpenPanelTest : ::testing::Test {
+    std::shared_ptr<Chooser> chooser = std::make_shared<Chooser>();
+    void SetUp() override { OpenPanel::setPresenter(chooser); }
+    void TearDown() override { OpenPanel::setPresenter(nullptr); }
+};
+
+TEST_F(OpenPanelTest, OkGivesTheChosenPathsAndCancelNone)
+{
+    OpenPanel panel;
+    panel.setCanChooseDirectories(true);
+    panel.setAllowsMultipleSelection(true);
+    panel.setAllowedFileTypes({QStringLiteral("heic")});
+    chooser->paths = {QStringLiteral("/a/one.heic"), QStringLiteral("/b")};
+    EXPECT_EQ(panel.runModal(), OpenPanel::OK);
+    EXPECT_EQ(panel.URLs(), chooser->paths);
+    ASSERT_EQ(chooser->seen.size(), 1);
+    EXPECT_TRUE(chooser->seen[0].canChooseFiles());
+    EXPECT_TRUE(chooser->seen[0].canChooseDirectories());
+    EXPECT_EQ(chooser->seen[0].allowedFileTypes(), QStringList{QStringLiteral("heic")});
+
+    chooser->answer = OpenPanel::Cancel;
+    EXPECT_EQ(panel.runModal(), OpenPanel::Cancel);
+    EXPECT_TRUE(panel.URLs().isEmpty());
+}
+
+TEST_F(OpenPanelTest, FolderPanelAsSheetReportsTheFolder)
+{
+    chooser->paths = {QStringLiteral("/out")};
+    OpenPanel panel = OpenPanel::folderPanel();
+    panel.setPrompt(QStringLiteral("Select"));
+    int response = -1;
+    QStringList paths;
+    panel.beginSheetModalForWindow(nullptr, [&](int r, const QStringList& p) {
+        response = r;
+        paths = p;
+    });
+    EXPECT_EQ(response, OpenPanel::OK);
+    EXPECT_EQ(paths, QStringList{QStringLiteral("/out")});
+    ASSERT_EQ(chooser->seen.size(), 1);
+    EXPECT_FALSE(chooser->seen[0].canChooseFiles());
+    EXPECT_TRUE(chooser->seen[0].canChooseDirectories());
+    EXPECT_FALSE(chooser->seen[0].allowsMultipleSelection());
+    EXPECT_EQ(chooser->seen[0].prompt(), QStringLiteral("Select"));
+
+    // A cancelled sheet reports no paths even when the presenter offered some.
+    chooser->answer = OpenPanel::Cancel;
+    panel.beginSheetModalForWindow(nullptr, [&](int r, const QStringList& p) {
+        response = r;
+        paths = p;
+    });
+    EXPECT_EQ(response, OpenPanel::Cancel);
+    EXPECT_TRUE(paths.isEmpty());
+}
+
+} // namespace
