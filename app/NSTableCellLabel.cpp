@@ -1,0 +1,9 @@
+#include "app/NSTableCellLabel.h"
+
+NSTableCellLabel::NSTableCellLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setTextInteractionFlags(Qt::NoTextInteraction);
+}
