@@ -1,0 +1,125 @@
+#include "app/ConversionRun.h"
+
+#include "app/ConversionEvents.h"
+#include "app/ConversionRunDelegate.h"
+#include "app/PlainOutputWriter.h"
+
+#include "platform/MainQueue.h"
+
+#include <QPointer>
+
+// Hands the worker's reports to the GUI thread. A report that arrives after
+// the run object is gone is dropped.
+class ConversionRun::Bridge : public ConversionEvents {
+public:
+    explicit Bridge(ConversionRun* run) : run_(run) {}
+
+    void rowFailed(int row, const QString& key) override
+    {
+        post([row, key](ConversionRun& run) { run.delegate_.conversionRowFailed(row, key); });
+    }
+    void fileWritten(int row, const QString& path) override
+    {
+        post([row, path](ConversionRun& run) { run.delegate_.conversionRowWritten(row, path); });
+    }
+    void stopped() override
+    {
+        post([](ConversionRun& run) {
+            run.ended();
+            run.delegate_.conversionStopped();
+        });
+    }
+    void finished(int32_t count) override
+    {
+        post([count](ConversionRun& run) {
+            run.ended();
+            run.delegate_.conversionFinished(count);
+        });
+    }
+
+private:
+    void post(std::function<void(ConversionRun&)> block)
+    {
+        QPointer<ConversionRun> run = run_;
+        MainQueue::async([run, block = std::move(block)] {
+            if (run)
+                block(*run);
+        });
+    }
+
+    ConversionRun* run_;
+};
+
+ConversionRun::ConversionRun(ConversionRunDelegate& delegate, QObject* parent)
+    : QObject(parent), delegate_(delegate),
+      services_{ConversionWorker::defaultEngine(), ConversionWorker::defaultPause(), PlainOutputWriter::factory()},
+      flags_(std::make_shared<RunFlags>()), bridge_(std::make_unique<Bridge>(this))
+{
+    UpdateStateTimer_.setInterval(100);
+    connect(&UpdateStateTimer_, &QTimer::timeout, this, &ConversionRun::UpdateStateTimerEvent);
+}
+
+ConversionRun::~ConversionRun()
+{
+    flags_->stopRequested = true;
+    if (PhotoveerThread_.joinable())
+        PhotoveerThread_.join();
+}
+
+void ConversionRun::setServices(ConversionWorker::Services services)
+{
+    services_ = std::move(services);
+}
+
+bool ConversionRun::start(std::vector<ConversionJob> jobs, ConversionSettings settings)
+{
+    if (running_)
+        return false;
+    if (PhotoveerThread_.joinable())
+        PhotoveerThread_.join();
+    flags_ = std::make_shared<RunFlags>();
+    worker_ = std::make_unique<ConversionWorker>(std::move(jobs), std::move(settings), services_, *flags_, *bridge_);
+    running_ = true;
+    PhotoveerThread_ = std::thread([worker = worker_.get()] { worker->Photoveer(); });
+    return true;
+}
+
+void ConversionRun::stop()
+{
+    if (running_)
+        flags_->stopRequested = true;
+}
+
+void ConversionRun::ended()
+{
+    // The worker's last report: its thread is returning.
+    if (PhotoveerThread_.joinable())
+        PhotoveerThread_.join();
+    worker_.reset();
+    running_ = false;
+    stopAnimation();
+}
+
+void ConversionRun::startAnimation()
+{
+    if (!UpdateStateTimer_.isActive())
+        UpdateStateTimer_.start();
+}
+
+void ConversionRun::stopAnimation()
+{
+    UpdateStateTimer_.stop();
+    animationCounter_ = 0;
+}
+
+void ConversionRun::UpdateStateTimerEvent()
+{
+    const int row = flags_->currentRow;
+    if (row < 0) {
+        animationCounter_ = 0;
+        return;
+    }
+    const int dots = animationCounter_ == 0 ? 1 : animationCounter_ == 1 ? 2 : 3;
+    animationCounter_ = (animationCounter_ + 1) % 4;
+    delegate_.conversionRowAnimating(row, dots);
+}
