@@ -1,0 +1,229 @@
+#include "Heic/Convert/JpegEncoder.h"
+
+#include "Heic/Convert/HeifTestFile.h"
+#include "Heic/Convert/JpegTestFile.h"
+#include "testing/HeifFixture.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::HeifFixture;
+using testing_support::HeifImageSpec;
+using testing_support::TempDir;
+
+// The plain writer the encoder must match byte for byte: full-resolution
+// YCbCr scanlines in which each chroma sample serves its 2x2 block.
+void writeRowByRow(const heif_image* image, int quality, const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr error;
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    const int width = heif_image_get_width(image, heif_channel_Y);
+    const int height = heif_image_get_height(image, heif_channel_Y);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_YCbCr;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = static_cast<int>(cinfo.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = heif_test::sample(image, heif_channel_Y, x, y);
+            row[3 * x + 1] = heif_test::sample(image, heif_channel_Cb, x / 2, y / 2);
+            row[3 * x + 2] = heif_test::sample(image, heif_channel_Cr, x / 2, y / 2);
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(file);
+}
+
+// A fixture file and its first image handle, for the metadata the encoder reads.
+struct FixtureImage {
+    TempDir dir;
+    heif_test::ContextPtr context;
+    heif_test::HandlePtr handle;
+
+    explicit FixtureImage(const HeifImageSpec& spec)
+    {
+        HeifFixture::write(dir.file("in.heic"), spec);
+        context = heif_test::openFile(dir.file("in.heic"));
+        handle = heif_test::topLevelImage(context.get(), 0);
+    }
+};
+
+TEST(JpegEncoder, QualityAboveHundredAsUnsignedBecomesNinety)
+{
+    const struct {
+        int32_t given;
+        uint32_t stored;
+    } cases[] = {{100, 100}, {101, 90}, {-5, 90}, {-1, 90}, {INT_MIN, 90}, {0, 0}, {1, 1}, {55, 55}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(JpegEncoder(c.given, false).quality(), c.stored);
+    }
+}
+
+TEST(JpegEncoder, IgnoresTransformationsOfImagesWithExifAndAlwaysAsksForEightBits)
+{
+    const struct {
+        size_t exifSize;
+        bool writeExif;
+        uint8_t ignore;
+    } cases[] = {{0, true, 0}, {4, false, 1}, {4, true, 1}, {9000, false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "Exif " << c.exifSize << " writeExif " << c.writeExif);
+        FixtureImage fixture({.width = 16, .height = 16, .exif = HeifFixture::exifBlock(c.exifSize)});
+        heif_decoding_options* options = heif_decoding_options_alloc();
+        JpegEncoder(100, c.writeExif).updateDecodingOptions(fixture.handle.get(), options);
+        EXPECT_EQ(options->ignore_transformations, c.ignore);
+        EXPECT_EQ(options->convert_hdr_to_8bit, 1);
+        heif_decoding_options_free(options);
+    }
+}
+
+TEST(JpegEncoder, WritesExifBlocksOfFiveTo7999BytesWithoutTheirOffsetField)
+{
+    const struct {
+        size_t size;
+        bool writeExif;
+        bool written;
+    } cases[] = {{4, true, false}, {5, true, true},     {100, true, true},  {7999, true, true},
+                 {8000, true, false}, {100, false, false}, {5, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "size " << c.size << " writeExif " << c.writeExif);
+        const std::vector<uint8_t> block = HeifFixture::exifBlock(c.size);
+        FixtureImage fixture({.width = 16, .height = 16, .exif = block});
+        const auto image = heif_test::decode420(fixture.handle.get(), true);
+        ASSERT_TRUE(JpegEncoder(90, c.writeExif).encode(fixture.handle.get(), image.get(), fixture.dir.file("o.jpg")));
+        const auto segments = jpeg_test::readSegments(jpeg_test::readBytes(fixture.dir.file("o.jpg")));
+        const auto app1 = jpeg_test::segmentsWithMarker(segments, 0xE1);
+        ASSERT_EQ(app1.size(), c.written ? 1u : 0u);
+        if (c.written) {
+            EXPECT_EQ(app1[0].payload, std::vector<uint8_t>(block.begin() + 4, block.end()));
+        }
+    }
+}
+
+TEST(JpegEncoder, SplitsTheIccProfileInto65519ByteChunks)
+{
+    const struct {
+        size_t size;
+        std::vector<size_t> chunks;
+    } cases[] = {
+        {1, {1}}, {65519, {65519}}, {65520, {65519, 1}}, {3 * 65519 + 7, {65519, 65519, 65519, 7}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::vector<uint8_t> profile = HeifFixture::iccProfile(c.size);
+        FixtureImage fixture({.width = 16, .height = 16, .icc = profile});
+        const auto image = heif_test::decode420(fixture.handle.get(), false);
+        ASSERT_TRUE(JpegEncoder(90, false).encode(fixture.handle.get(), image.get(), fixture.dir.file("o.jpg")));
+        const auto segments = jpeg_test::readSegments(jpeg_test::readBytes(fixture.dir.file("o.jpg")));
+        const auto app2 = jpeg_test::segmentsWithMarker(segments, 0xE2);
+        ASSERT_EQ(app2.size(), c.chunks.size());
+        std::vector<uint8_t> joined;
+        for (size_t n = 0; n < app2.size(); ++n) {
+            const std::vector<uint8_t>& payload = app2[n].payload;
+            ASSERT_EQ(payload.size(), c.chunks[n] + 14);
+            EXPECT_EQ(std::string(payload.begin(), payload.begin() + 12), std::string("ICC_PROFILE\0", 12));
+            EXPECT_EQ(payload[12], n + 1);
+            EXPECT_EQ(payload[13], c.chunks.size());
+            joined.insert(joined.end(), payload.begin() + 14, payload.end());
+        }
+        EXPECT_EQ(joined, profile);
+    }
+}
+
+TEST(JpegEncoder, WritesTheSameBytesAsExpandedScanlines)
+{
+    const struct {
+        int width, height, quality;
+    } cases[] = {
+        {1, 1, 100},   {2, 2, 100},   {3, 5, 100},  {15, 17, 100}, {16, 16, 100},  {17, 33, 100},
+        {33, 17, 75},  {63, 65, 100}, {64, 48, 90}, {100, 1, 100}, {1, 100, 100}, {129, 31, 50},
+    };
+    FixtureImage fixture({.width = 16, .height = 16});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " q" << c.quality);
+        const auto image = heif_test::syntheticImage(c.width, c.height, 8, static_cast<uint32_t>(c.width * 131 + c.height));
+        writeRowByRow(image.get(), c.quality, fixture.dir.file("rows.jpg"));
+        ASSERT_TRUE(JpegEncoder(c.quality, false).encode(fixture.handle.get(), image.get(), fixture.dir.file("raw.jpg")));
+        EXPECT_TRUE(jpeg_test::readBytes(fixture.dir.file("raw.jpg")) == jpeg_test::readBytes(fixture.dir.file("rows.jpg")));
+    }
+}
+
+TEST(JpegEncoder, DecodedJpegCarriesEachChromaSampleOverItsBlock)
+{
+    for (const auto& size : {std::pair{33, 17}, std::pair{64, 48}, std::pair{7, 9}}) {
+        SCOPED_TRACE(testing::Message() << size.first << "x" << size.second);
+        FixtureImage fixture({.width = size.first, .height = size.second});
+        const auto image = heif_test::decode420(fixture.handle.get(), false);
+        ASSERT_TRUE(JpegEncoder(100, false).encode(fixture.handle.get(), image.get(), fixture.dir.file("o.jpg")));
+        const jpeg_test::Decoded decoded = jpeg_test::decodeFile(fixture.dir.file("o.jpg"));
+        ASSERT_EQ(decoded.width, size.first);
+        ASSERT_EQ(decoded.height, size.second);
+        int worst = 0;
+        for (int y = 0; y < decoded.height; ++y) {
+            for (int x = 0; x < decoded.width; ++x) {
+                worst = std::max({worst, std::abs(decoded.at(x, y, 0) - heif_test::sample(image.get(), heif_channel_Y, x, y)),
+                                  std::abs(decoded.at(x, y, 1) - heif_test::sample(image.get(), heif_channel_Cb, x / 2, y / 2)),
+                                  std::abs(decoded.at(x, y, 2) - heif_test::sample(image.get(), heif_channel_Cr, x / 2, y / 2))});
+            }
+        }
+        EXPECT_LE(worst, 3);
+    }
+}
+
+TEST(JpegEncoder, FailedWritesLeaveNoFileBehind)
+{
+    const struct {
+        const char* name;
+        int width, height, bitDepth;
+        const char* message;
+    } cases[] = {
+        {"deeper than 8 bits", 16, 16, 10, "JPEG writer cannot handle image with >8 bpp.\n"},
+        {"wider than libjpeg allows", 70000, 2, 8, "Maximum supported image dimension is 65500 pixels\n"},
+    };
+    FixtureImage fixture({.width = 16, .height = 16, .exif = HeifFixture::exifBlock(100),
+                          .icc = HeifFixture::iccProfile(1000)});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto image = heif_test::syntheticImage(c.width, c.height, c.bitDepth);
+        const std::string path = fixture.dir.file("o.jpg");
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(JpegEncoder(100, true).encode(fixture.handle.get(), image.get(), path));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+}
+
+TEST(JpegEncoder, ReportsAFileThatCannotBeOpened)
+{
+    FixtureImage fixture({.width = 16, .height = 16});
+    const auto image = heif_test::decode420(fixture.handle.get(), false);
+    const std::string path = fixture.dir.file("missing/o.jpg");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(JpegEncoder(100, false).encode(fixture.handle.get(), image.get(), path));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't open " + path + ": No such file or directory\n");
+}
+
+} // namespace
