@@ -1,0 +1,111 @@
+#include "app/HeicFileList.h"
+#include "app/NSDazeDiData.h"
+
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include <filesystem>
+
+namespace {
+
+void writeFile(const std::string& path, qsizetype size)
+{
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(size, 'x'));
+}
+
+TEST(HeicFileList, AddHeicPathRules)
+{
+    testing_support::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string());
+    writeFile(dir.file("a.b.HEIC"), 1001);
+    writeFile(dir.file("plain.heic"), 1000);
+
+    const struct {
+        QString path;
+        bool added;
+        const char* fileName;
+        QString original;
+        const char* size;
+    } cases[] = {
+        {folder + "/a.b.HEIC", true, "a", folder + "/", "1.00 KB"},
+        {folder + "/plain.heic", true, "plain", folder + "/", "1000.00 byte"},
+        {folder + "/plain.heic", false, "", "", ""},              // duplicate
+        {folder + "/Mixed.HeIc", true, "Mixed", folder + "/", "0.00 byte"}, // unreadable: empty data
+        {folder + "/picture.jpg", false, "", "", ""},
+        {folder + "/heic", false, "", "", ""},                    // no extension at all
+        {folder + "/archive.heic.zip", false, "", "", ""},
+        {"/root.heic", true, "root", "/", "0.00 byte"},           // a file at the root keeps "/"
+        {"/x/a.b.HEIC", true, "a", "/x/", "0.00 byte"},
+    };
+    HeicFileList list;
+    int expectedSize = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(list.AddHeicPath(c.path), c.added);
+        if (!c.added) {
+            EXPECT_EQ(list.size(), expectedSize);
+            continue;
+        }
+        ASSERT_EQ(list.size(), ++expectedSize);
+        const auto row = list.at(list.size() - 1);
+        EXPECT_EQ(row->HeicPath(), c.path);
+        EXPECT_EQ(row->FileName().toStdString(), c.fileName);
+        EXPECT_EQ(row->OriginalFilePath(), c.original);
+        EXPECT_EQ(row->HeicFileSize().toStdString(), c.size);
+        EXPECT_TRUE(row->isSelect());
+    }
+}
+
+TEST(HeicFileList, FolderAddsOnlyItsDirectHeicFiles)
+{
+    testing_support::TempDir dir;
+    writeFile(dir.file("one.heic"), 10);
+    writeFile(dir.file("two.HEIC"), 10);
+    writeFile(dir.file("note.txt"), 10);
+    std::filesystem::create_directories(dir.file("inner"));
+    writeFile(dir.file("inner/deep.heic"), 10);
+    HeicFileList list;
+    list.addFolderEntries(QString::fromStdString(dir.path().string()));
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list.at(0)->FileName(), "one");
+    EXPECT_EQ(list.at(1)->FileName(), "two");
+    list.addFolderEntries(QString::fromStdString(dir.path().string()));
+    EXPECT_EQ(list.size(), 2); // duplicates refused
+}
+
+TEST(HeicFileList, SelectionRemovalAndSnapshot)
+{
+    HeicFileList list;
+    EXPECT_TRUE(list.isAllSelected()); // an empty list counts as all selected
+    for (const char* path : {"/p/a.heic", "/p/b.heic", "/p/c.heic"})
+        ASSERT_TRUE(list.AddHeicPath(path));
+    EXPECT_TRUE(list.isAllSelected());
+    list.at(1)->setSelect(false);
+    EXPECT_FALSE(list.isAllSelected());
+    list.at(0)->showError("old failure");
+
+    EXPECT_EQ(list.prepareSelectedForRun(), 2);
+    EXPECT_TRUE(list.at(0)->ToErrInfo().isEmpty());
+    const std::vector<ConversionJob> jobs = list.snapshot();
+    ASSERT_EQ(jobs.size(), 3u);
+    EXPECT_FALSE(jobs[1].isSelect);
+    EXPECT_EQ(jobs[2].HeicPath, "/p/c.heic");
+    EXPECT_EQ(jobs[2].OriginalFilePath, "/p/");
+    EXPECT_EQ(jobs[2].FileName, "c");
+
+    list.removeSelected();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list.at(0)->FileName(), "b");
+    list.setAllSelected(true);
+    EXPECT_TRUE(list.at(0)->isSelect());
+    list.remove(list.at(0));
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(list.at(0), nullptr);
+}
+
+} // namespace
