@@ -94,13 +94,13 @@ void parseFrameSize(BitStream& bitstream, AvcSequenceParameterSet& sps)
 }
 
 // Full size minus the crop in units of two luma samples, computed wide so that
-// neither term wraps; a crop that leaves no picture or a size beyond the 16-bit
-// field is refused rather than wrapped into a plausible-looking number.
+// neither term wraps; a crop larger than the picture or a size beyond the
+// 16-bit field is refused rather than wrapped into a plausible-looking number.
 std::uint16_t croppedSize(std::uint64_t fullSize, std::uint32_t cropA, std::uint32_t cropB)
 {
     const std::uint64_t crop = 2 * (static_cast<std::uint64_t>(cropA) + cropB);
-    if (crop >= fullSize) {
-        throw std::runtime_error("AVC SPS crop window is not smaller than the picture.");
+    if (crop > fullSize) {
+        throw std::runtime_error("AVC SPS crop window is larger than the picture.");
     }
     const std::uint64_t size = fullSize - crop;
     if (size > UINT16_MAX) {

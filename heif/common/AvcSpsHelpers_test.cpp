@@ -150,6 +150,12 @@ TEST(AvcSpsHelpers, ConfigValuesFromSps)
              f.widthMbsMinus1 = f.heightMapUnitsMinus1 = 0;
          },
          {3, 4, 1, 16, 16}},
+        {"crop as wide as the picture leaves width 0",
+         [](SpsFields& f) {
+             f.widthMbsMinus1 = 0;
+             f.crop = {4, 4, 0, 0};
+         },
+         {0, 0, 0, 0, 1088}},
         {"fields: map units count twice, crop unit stays two",
          [](SpsFields& f) {
              f.profile = 100;
@@ -171,7 +177,7 @@ TEST(AvcSpsHelpers, ConfigValuesFromSps)
     }
 }
 
-// Crops that leave no picture, and sizes beyond the 16-bit fields, used to wrap
+// Crops larger than the picture, and sizes beyond the 16-bit fields, used to wrap
 // into small plausible sizes.
 TEST(AvcSpsHelpers, ImpossibleSizesAreRefused)
 {
@@ -185,10 +191,10 @@ TEST(AvcSpsHelpers, ImpossibleSizesAreRefused)
              f.widthMbsMinus1 = 0;
              f.crop = {4, 5, 0, 0};
          }},
-        {"crop equal to the picture height",
+        {"crop one unit taller than the picture",
          [](SpsFields& f) {
              f.heightMapUnitsMinus1 = 0;
-             f.crop = {0, 0, 4, 4};
+             f.crop = {0, 0, 4, 5};
          }},
         {"huge crop offset", [](SpsFields& f) { f.crop = {0x80000000U, 0x80000000U, 0, 0}; }},
         {"width beyond 16 bits", [](SpsFields& f) { f.widthMbsMinus1 = 4096; }},

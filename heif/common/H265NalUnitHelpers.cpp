@@ -82,6 +82,18 @@ void nalUnitToRbsp(const std::vector<std::uint8_t>& nalUnit, std::vector<std::ui
     rbsp.insert(rbsp.end(), nalUnit.begin() + static_cast<std::ptrdiff_t>(mark), nalUnit.end());
 }
 
+std::size_t startCodeLength(const std::vector<std::uint8_t>& nalUnit)
+{
+    std::size_t i = 0;
+    while (i < nalUnit.size() && nalUnit[i] == 0) {
+        ++i;
+    }
+    if (i < 2 || i == nalUnit.size() || nalUnit[i] != 0x01) {
+        return 0;
+    }
+    return i + 1;
+}
+
 int parseNalUnitHeader(BitStream& bitstream, NalUnitHeader& header)
 {
     bitstream.readBits(1);

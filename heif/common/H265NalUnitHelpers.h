@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -14,6 +15,10 @@ class BitStream;
 // a start code followed by two header bytes appends nothing, so a reader of
 // the result fails at its first read.
 void nalUnitToRbsp(const std::vector<std::uint8_t>& nalUnit, std::vector<std::uint8_t>& rbsp);
+
+// Length of a leading start code: the zero bytes (two or more) and the 0x01
+// in front of the first non-zero byte; 0 when the unit does not start so.
+std::size_t startCodeLength(const std::vector<std::uint8_t>& nalUnit);
 
 // The two-byte NAL unit header; forbidden_zero_bit is read and dropped.
 struct NalUnitHeader {

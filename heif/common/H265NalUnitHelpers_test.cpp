@@ -130,6 +130,28 @@ TEST(H265NalUnitHelpers, ParseHeaderFromStream)
     }
 }
 
+TEST(H265NalUnitHelpers, StartCodeLength)
+{
+    struct Case {
+        Bytes unit;
+        std::size_t expected;
+    };
+    const Case cases[] = {
+        {{0x00, 0x00, 0x01, 0x40}, 3},
+        {{0x00, 0x00, 0x00, 0x01, 0x40}, 4},
+        {{0x00, 0x00, 0x01}, 3},
+        {{0x00, 0x01, 0x40}, 0},
+        {{0x00, 0x00, 0x02, 0x40}, 0},
+        {{0x40, 0x01}, 0},
+        {{0x00, 0x00}, 0},
+        {{}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.unit));
+        EXPECT_EQ(startCodeLength(c.unit), c.expected);
+    }
+}
+
 // A non-VCL unit needs no slice byte; a VCL unit without one is refused
 // instead of read past the end.
 TEST(H265NalUnitHelpers, PeekStaysInsideShortUnits)
