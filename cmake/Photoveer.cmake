@@ -46,11 +46,10 @@ function(photoveer_tests target)
   else()
     target_link_libraries(${target} PRIVATE testing_main ${ARG_DEPS})
   endif()
-  set(home ${CMAKE_BINARY_DIR}/test-home/${target})
+  # The test mains set up the environment (isolated home, source and sample
+  # folders), so a test program behaves the same under CTest and run by hand.
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      TIMEOUT 300
-      ENVIRONMENT "HOME=${home};XDG_CONFIG_HOME=${home}/.config;XDG_DATA_HOME=${home}/.local/share;XDG_CACHE_HOME=${home}/.cache;QT_QPA_PLATFORM=offscreen;PHOTOVEER_SOURCE_DIR=${PROJECT_SOURCE_DIR};PHOTOVEER_SAMPLES_DIR=${PROJECT_SOURCE_DIR}/../shared/samples")
+    PROPERTIES TIMEOUT 300)
 endfunction()
