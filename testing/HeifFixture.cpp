@@ -60,7 +60,8 @@ void fillPlane(heif_image* image, heif_channel channel, int width, int height,
 
 std::unique_ptr<heif_image, ImageDeleter> makeImage(const HeifImageSpec& spec)
 {
-    if (spec.width <= 0 || spec.height <= 0 || (spec.bitDepth != 8 && spec.bitDepth != 10))
+    if (spec.width <= 0 || spec.height <= 0 || (spec.bitDepth != 8 && spec.bitDepth != 10)
+        || spec.orientation < 1 || spec.orientation > 8)
         throw std::runtime_error("HeifFixture: unsupported image spec");
     heif_image* raw = nullptr;
     check(heif_image_create(spec.width, spec.height, heif_colorspace_YCbCr, heif_chroma_420, &raw),
@@ -80,8 +81,12 @@ std::unique_ptr<heif_image, ImageDeleter> makeImage(const HeifImageSpec& spec)
 void addImage(heif_context* context, heif_encoder* encoder, const HeifImageSpec& spec)
 {
     const auto image = makeImage(spec);
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->image_orientation = static_cast<heif_orientation>(spec.orientation);
     heif_image_handle* raw = nullptr;
-    check(heif_context_encode_image(context, image.get(), encoder, nullptr, &raw), "encode image");
+    const heif_error error = heif_context_encode_image(context, image.get(), encoder, options, &raw);
+    heif_encoding_options_free(options);
+    check(error, "encode image");
     const std::unique_ptr<heif_image_handle, HandleDeleter> handle(raw);
     if (!spec.exif.empty())
         check(heif_context_add_generic_metadata(context, handle.get(), spec.exif.data(),
@@ -142,18 +147,28 @@ std::vector<uint8_t> HeifFixture::iccProfile(size_t size)
     return profile;
 }
 
+namespace {
+
+// The project root from the test environment, else from where this file was compiled.
+std::filesystem::path sourceRoot()
+{
+    if (const char* root = std::getenv("PHOTOVEER_SOURCE_DIR"))
+        return root;
+    return std::filesystem::path(__FILE__).parent_path().parent_path();
+}
+
+} // namespace
+
 std::string HeifFixture::depthFile()
 {
-    const char* root = std::getenv("PHOTOVEER_SOURCE_DIR");
-    return (std::filesystem::path(root ? root : ".") / "testdata" / "depth.heic").string();
+    return (sourceRoot() / "testdata" / "depth.heic").string();
 }
 
 std::string HeifFixture::samplePath(const std::string& name)
 {
     const char* folder = std::getenv("PHOTOVEER_SAMPLES_DIR");
-    if (!folder)
-        return {};
-    const std::filesystem::path path = std::filesystem::path(folder) / name;
+    const std::filesystem::path path =
+        (folder ? std::filesystem::path(folder) : sourceRoot().parent_path() / "shared" / "samples") / name;
     return std::filesystem::exists(path) ? path.string() : std::string();
 }
 

@@ -15,6 +15,7 @@ struct HeifImageSpec {
     int seed = 0;              // varies the pixel pattern from image to image
     std::vector<uint8_t> exif{}; // stored as-is as the image's "Exif" metadata item; empty: none
     std::vector<uint8_t> icc{};  // stored as-is as the image's ICC ('prof') colour profile; empty: none
+    int orientation = 1;         // EXIF orientation value, stored as 'irot'/'imir' transformations
 };
 
 // Writes HEIC files at test time with libheif's HEVC encoder (x265).
@@ -23,9 +24,9 @@ struct HeifImageSpec {
 // back as YCbCr 4:2:0 gives the pattern below within kPatternTolerance per
 // sample (10-bit images hold the 8-bit pattern value times 4 plus two low
 // bits, so libheif's reduction to 8 bits gives about the pattern value).
-// Compare a JPEG made from a fixture with libheif's decoding of the same file
-// when exact values matter. Odd sizes are padded by the encoder and cropped by a
-// 'clap' transformation; decoding without transformations gives the padded size.
+// The pattern lies in coded order: an orientation other than 1 turns the
+// image only when it is decoded with its transformations. Compare a JPEG made from a fixture with libheif's decoding of the same file
+// when exact values matter.
 //
 //     HeifFixture::write(dir.file("three.heic"), {{}, {.seed = 1}, {.seed = 2}});
 //     HeifFixture::write(dir.file("exif.heic"), {.exif = HeifFixture::exifBlock(100)});

@@ -1,0 +1,332 @@
+#include "Heic/Convert/Photoveer.h"
+
+#include "Heic/Convert/HeifTestFile.h"
+#include "Heic/Convert/JpegTestFile.h"
+#include "testing/HeifFixture.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::HeifFixture;
+using testing_support::HeifImageSpec;
+using testing_support::TempDir;
+
+struct Outcome {
+    bool result = false;
+    std::vector<std::string> written;
+    std::string out;
+    std::string err;
+};
+
+Outcome convert(const std::string& input, const std::string& output, int32_t quality = 90,
+            bool writeExif = false, std::vector<std::string> written = {})
+{
+    Outcome run;
+    run.written = std::move(written);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    run.result = Photoveer(input.c_str(), output.c_str(), run.written, quality, writeExif);
+    run.out = testing::internal::GetCapturedStdout();
+    run.err = testing::internal::GetCapturedStderr();
+    return run;
+}
+
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Mean difference between a decoded JPEG's luma and the fixture pattern.
+double lumaDistance(const jpeg_test::Decoded& decoded, const HeifImageSpec& spec)
+{
+    double sum = 0;
+    for (int y = 0; y < decoded.height; ++y)
+        for (int x = 0; x < decoded.width; ++x)
+            sum += std::abs(decoded.at(x, y, 0) - HeifFixture::lumaAt(spec, x, y));
+    return sum / (decoded.width * decoded.height);
+}
+
+std::vector<HeifImageSpec> distinctImages(int count)
+{
+    std::vector<HeifImageSpec> specs;
+    for (int i = 0; i < count; ++i)
+        specs.push_back({.width = 32 + 2 * i, .height = 16 + 4 * i, .seed = i});
+    return specs;
+}
+
+// Points the file's location entry of `item` past the end of the file, so
+// the item parses but its data cannot be read when it is decoded.
+void breakItemData(const std::string& path, heif_item_id item)
+{
+    std::vector<uint8_t> bytes = jpeg_test::readBytes(path);
+    const std::string text(bytes.begin(), bytes.end());
+    size_t pos = text.find("iloc");
+    ASSERT_NE(pos, std::string::npos);
+    pos += 4;
+    auto read = [&](int size) {
+        uint64_t value = 0;
+        for (int i = 0; i < size; ++i)
+            value = value << 8 | bytes.at(pos++);
+        return value;
+    };
+    const int version = static_cast<int>(read(1));
+    read(3);
+    const int offsetSize = bytes.at(pos) >> 4, lengthSize = bytes.at(pos) & 15;
+    const int baseSize = bytes.at(pos + 1) >> 4, indexSize = version > 0 ? bytes.at(pos + 1) & 15 : 0;
+    pos += 2;
+    const uint64_t items = read(version < 2 ? 2 : 4);
+    for (uint64_t i = 0; i < items; ++i) {
+        const uint64_t id = read(version < 2 ? 2 : 4);
+        if (version > 0)
+            read(2);
+        read(2);
+        const size_t base = pos;
+        read(baseSize);
+        const uint64_t extents = read(2);
+        for (uint64_t e = 0; e < extents; ++e) {
+            read(indexSize);
+            const size_t offset = pos;
+            read(offsetSize);
+            read(lengthSize);
+            if (id == item) {
+                const size_t at = offsetSize > 0 ? offset : base;
+                const int size = offsetSize > 0 ? offsetSize : baseSize;
+                for (int b = 0; b < size; ++b)
+                    bytes.at(at + static_cast<size_t>(b)) = b == 0 ? 0x7F : 0xFF;
+                std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                            static_cast<std::streamsize>(bytes.size()));
+                return;
+            }
+        }
+    }
+    FAIL() << "item " << item << " has no location";
+}
+
+TEST(Photoveer, WritesOneFilePerImageNamedAfterTheTemplate)
+{
+    const struct {
+        int images;
+        const char* output;
+        std::vector<std::string> names;
+    } cases[] = {
+        {1, "out.jpg", {"out.jpg"}},
+        {3, "out.jpg", {"out-1.jpg", "out-2.jpg", "out-3.jpg"}},
+        {2, "a.b/temp.hevc", {"a.b/temp-1.hevc", "a.b/temp-2.hevc"}},
+        {2, "noext", {"noext-1", "noext-2"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        TempDir dir;
+        fs::create_directory(dir.path() / "a.b");
+        const std::vector<HeifImageSpec> specs = distinctImages(c.images);
+        HeifFixture::write(dir.file("in.heic"), specs);
+        const Outcome run = convert(dir.file("in.heic"), dir.file(c.output), 100, false, {"earlier"});
+        EXPECT_TRUE(run.result);
+        std::vector<std::string> expected = {"earlier"};
+        std::string out = "File contains " + std::to_string(c.images) + " images\n";
+        for (const std::string& name : c.names) {
+            expected.push_back(dir.file(name));
+            out += "Written to " + dir.file(name) + "\n";
+        }
+        EXPECT_EQ(run.written, expected);
+        EXPECT_EQ(run.out, out);
+        EXPECT_EQ(run.err, "");
+        for (size_t i = 0; i < c.names.size(); ++i) {
+            SCOPED_TRACE(c.names[i]);
+            const jpeg_test::Decoded decoded = jpeg_test::decodeFile(dir.file(c.names[i]));
+            ASSERT_EQ(decoded.width, specs[i].width);
+            ASSERT_EQ(decoded.height, specs[i].height);
+            EXPECT_LT(lumaDistance(decoded, specs[i]), 3.0);
+        }
+    }
+}
+
+TEST(Photoveer, PassesQualityToTheEncoderWithMinusOneAsHundred)
+{
+    const struct {
+        int32_t given;
+        int32_t sameAs;
+    } cases[] = {{-1, 100}, {101, 90}, {-5, 90}, {0, 1}};
+    TempDir dir;
+    HeifFixture::write(dir.file("in.heic"), {.width = 40, .height = 24});
+    const auto bytesAt = [&](int32_t quality) {
+        convert(dir.file("in.heic"), dir.file("q.jpg"), quality);
+        return jpeg_test::readBytes(dir.file("q.jpg"));
+    };
+    ASSERT_NE(bytesAt(100), bytesAt(90));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_TRUE(bytesAt(c.given) == bytesAt(c.sameAs));
+    }
+}
+
+TEST(Photoveer, RejectsFilesThatAreNotHeifBeforeReadingThem)
+{
+    const struct {
+        const char* name;
+        const char* content; // null: no file
+        size_t length;
+        const char* message;
+    } cases[] = {
+        {"missing file", nullptr, 0, "Input file is not an HEIF/AVIF file\n"},
+        {"empty file", "", 0, "Input file is not an HEIF/AVIF file\n"},
+        {"five bytes", "\0\0\0\x18\x66", 5, "Input file is not an HEIF/AVIF file\n"},
+        {"eleven bytes of a HEIC header", "\0\0\0\x18" "ftypheic", 11, "Input file is not an HEIF/AVIF file\n"},
+        {"text", "this is not an image at all", 27, "Input file is not an HEIF/AVIF file\n"},
+        {"unsupported brand", "\0\0\0\x18" "ftyphevc\0\0\0\0", 16, "Input file is an unsupported HEIF/AVIF file type\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.content)
+            writeBytes(dir.file("in.heic"), std::string(c.content, c.length));
+        const Outcome run = convert(dir.file("in.heic"), dir.file("out.jpg"), 90, false, {"kept"});
+        EXPECT_FALSE(run.result);
+        EXPECT_EQ(run.written, std::vector<std::string>{"kept"});
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_EQ(run.out, "");
+    }
+}
+
+TEST(Photoveer, ReportsAFileThatLooksLikeHeifButCannotBeRead)
+{
+    TempDir dir;
+    writeBytes(dir.file("in.heic"), std::string("\0\0\0\x18" "ftypheic\0\0\0\0mif1heic" "\0\0\0\x08junk", 32));
+    const Outcome run = convert(dir.file("in.heic"), dir.file("out.jpg"));
+    EXPECT_FALSE(run.result);
+    EXPECT_TRUE(run.written.empty());
+    EXPECT_EQ(run.err.rfind("Could not read HEIF/AVIF file: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.back(), '\n');
+}
+
+TEST(Photoveer, StillSucceedsWhenAFileCannotBeWritten)
+{
+    TempDir dir;
+    HeifFixture::write(dir.file("in.heic"), {.width = 16, .height = 16});
+    const std::string output = dir.file("missing/out.jpg");
+    const Outcome run = convert(dir.file("in.heic"), output);
+    EXPECT_TRUE(run.result);
+    EXPECT_EQ(run.written, std::vector<std::string>{output});
+    EXPECT_EQ(run.err, "Can't open " + output + ": No such file or directory\ncould not write image\n");
+}
+
+TEST(Photoveer, StopsAtAnImageThatCannotBeDecoded)
+{
+    TempDir dir;
+    HeifFixture::write(dir.file("in.heic"), distinctImages(3));
+    heif_item_id ids[3] = {};
+    {
+        const auto context = heif_test::openFile(dir.file("in.heic"));
+        ASSERT_EQ(heif_context_get_list_of_top_level_image_IDs(context.get(), ids, 3), 3);
+    }
+    breakItemData(dir.file("in.heic"), ids[1]);
+    const Outcome run = convert(dir.file("in.heic"), dir.file("out.jpg"));
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(run.written, (std::vector<std::string>{dir.file("out-1.jpg"), dir.file("out-2.jpg")}));
+    EXPECT_TRUE(fs::exists(dir.file("out-1.jpg")));
+    EXPECT_FALSE(fs::exists(dir.file("out-2.jpg")));
+    EXPECT_FALSE(fs::exists(dir.file("out-3.jpg")));
+    EXPECT_EQ(run.err.rfind("Could not decode image: 1: ", 0), 0u) << run.err;
+}
+
+TEST(Photoveer, WritesTheDepthImageBesideTheFirstDotOfTheTemplate)
+{
+    TempDir dir;
+    const Outcome run = convert(HeifFixture::depthFile(), dir.file("out.jpg"));
+    EXPECT_TRUE(run.result);
+    EXPECT_EQ(run.written, std::vector<std::string>{dir.file("out.jpg")});
+    EXPECT_EQ(run.out, "File contains 1 images\nWritten to " + dir.file("out.jpg") + "\nDepth image written to "
+                           + dir.file("out-depth.jpg") + "\n");
+    const jpeg_test::Decoded image = jpeg_test::decodeFile(dir.file("out.jpg"));
+    const jpeg_test::Decoded depth = jpeg_test::decodeFile(dir.file("out-depth.jpg"));
+    EXPECT_EQ(image.width, 96);
+    EXPECT_EQ(depth.width, 64);
+    EXPECT_EQ(depth.height, 64);
+}
+
+TEST(Photoveer, DepthNameSplitAtADotInAFolderNameIsReportedButNotFatal)
+{
+    TempDir dir;
+    ASSERT_EQ(dir.path().string().find('.'), std::string::npos);
+    fs::create_directory(dir.path() / ".Photov");
+    const std::string output = dir.file(".Photov/temp.hevc");
+    const std::string depthName = dir.file("-depth.Photov/temp.hevc");
+    const Outcome run = convert(HeifFixture::depthFile(), output);
+    EXPECT_TRUE(run.result);
+    EXPECT_EQ(run.written, std::vector<std::string>{output});
+    EXPECT_TRUE(fs::exists(output));
+    EXPECT_EQ(run.err, "Can't open " + depthName + ": No such file or directory\ncould not write depth image\n");
+}
+
+TEST(Photoveer, DecodesImagesWithExifWithoutTheirTransformations)
+{
+    // A 40x24 image stored with a quarter turn: 24x40 once turned.
+    const struct {
+        size_t exifSize;
+        bool writeExif;
+        int width, height;
+        size_t app1;
+    } cases[] = {{0, false, 24, 40, 0},   {0, true, 24, 40, 0},     {100, false, 40, 24, 0},
+                 {100, true, 40, 24, 1},  {8000, true, 40, 24, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "Exif " << c.exifSize << " writeExif " << c.writeExif);
+        TempDir dir;
+        const HeifImageSpec spec = {.width = 40, .height = 24, .exif = HeifFixture::exifBlock(c.exifSize),
+                                    .orientation = 6};
+        HeifFixture::write(dir.file("in.heic"), spec);
+        ASSERT_TRUE(convert(dir.file("in.heic"), dir.file("out.jpg"), 90, c.writeExif).result);
+        const jpeg_test::Decoded decoded = jpeg_test::decodeFile(dir.file("out.jpg"));
+        EXPECT_EQ(decoded.width, c.width);
+        EXPECT_EQ(decoded.height, c.height);
+        if (decoded.width == spec.width) {
+            EXPECT_LT(lumaDistance(decoded, spec), 3.0);
+        }
+        const auto segments = jpeg_test::readSegments(jpeg_test::readBytes(dir.file("out.jpg")));
+        EXPECT_EQ(jpeg_test::segmentsWithMarker(segments, 0xE1).size(), c.app1);
+    }
+}
+
+TEST(Photoveer, ConvertsTheSamplePhotographs)
+{
+    int converted = 0;
+    for (const char* name : {"iphone-landscape.heic", "iphone-portrait.heic"}) {
+        SCOPED_TRACE(name);
+        const std::string input = HeifFixture::samplePath(name);
+        if (input.empty())
+            continue;
+        TempDir dir;
+        const Outcome run = convert(input, dir.file("photo.jpg"), -1);
+        ASSERT_TRUE(run.result) << run.err;
+        const auto context = heif_test::openFile(input);
+        const auto handle = heif_test::topLevelImage(context.get(), 0);
+        heif_item_id exif = 0;
+        const bool hasExif = heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &exif, 1) > 0;
+        const auto expected = heif_test::decode420(handle.get(), hasExif);
+        const jpeg_test::Decoded decoded = jpeg_test::decodeFile(dir.file("photo.jpg"));
+        ASSERT_EQ(decoded.width, heif_image_get_width(expected.get(), heif_channel_Y));
+        ASSERT_EQ(decoded.height, heif_image_get_height(expected.get(), heif_channel_Y));
+        double sum = 0;
+        int count = 0;
+        for (int y = 0; y < decoded.height; y += 7) {
+            for (int x = 0; x < decoded.width; x += 5, ++count) {
+                sum += std::abs(decoded.at(x, y, 0) - heif_test::sample(expected.get(), heif_channel_Y, x, y));
+                sum += std::abs(decoded.at(x, y, 1) - heif_test::sample(expected.get(), heif_channel_Cb, x / 2, y / 2));
+            }
+        }
+        EXPECT_LT(sum / count, 2.0);
+        ++converted;
+    }
+    if (converted == 0)
+        GTEST_SKIP() << "no sample photographs";
+}
+
+} // namespace
