@@ -170,10 +170,12 @@ void OperatingPointsVpsReader::readProfileTierLevel(
 
 void OperatingPointsVpsReader::readHrdParameters(bool commonInfPresentFlag, std::uint32_t maxNumSubLayersMinus1)
 {
-    std::uint32_t nalHrd = 0;
-    std::uint32_t vclHrd = 0;
-    std::uint32_t subPicHrd = 0;
+    // Without common information the flags are those of the previous hrd_parameters().
+    std::uint32_t& nalHrd = previousHrd.nalHrdParametersPresent;
+    std::uint32_t& vclHrd = previousHrd.vclHrdParametersPresent;
+    std::uint32_t& subPicHrd = previousHrd.subPicHrdParamsPresent;
     if (commonInfPresentFlag) {
+        subPicHrd = 0;
         nalHrd = u(1);
         vclHrd = u(1);
         if (nalHrd != 0 || vclHrd != 0) {

@@ -46,6 +46,13 @@ private:
     void deriveNecessaryLayers(std::uint32_t i, const std::vector<std::uint32_t>& ids);
     void readRepFormats();
 
+    struct HrdCommonInfo {
+        std::uint32_t nalHrdParametersPresent = 0;
+        std::uint32_t vclHrdParametersPresent = 0;
+        std::uint32_t subPicHrdParamsPresent = 0;
+    };
+
     BitStream bits;
     OperatingPointsVpsRecord vps;
+    HrdCommonInfo previousHrd;
 };
