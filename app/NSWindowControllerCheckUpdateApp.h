@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class NSButtonBackgroundColor;
+
+// The update check window: fetches the update document, compares its version
+// with the running one and offers the download, or says this is the newest.
+class NSWindowControllerCheckUpdateApp {
+public:
+    struct Sources {
+        std::function<QString(const QString&)> text;  // localised text by key
+        std::function<QString(const QString&)> info;  // Info value by key
+    };
+
+    // What a document offers when it names a newer version.
+    struct Offer {
+        QString info;
+        QString download;
+    };
+
+    // Replaces the address of the update document (for test and staging runs).
+    static constexpr char kUrlOverrideVariable[] = "PHOTOVEER_UPDATE_URL";
+
+    explicit NSWindowControllerCheckUpdateApp(Sources sources = {});
+    ~NSWindowControllerCheckUpdateApp();
+    NSWindowControllerCheckUpdateApp(const NSWindowControllerCheckUpdateApp&) = delete;
+    NSWindowControllerCheckUpdateApp& operator=(const NSWindowControllerCheckUpdateApp&) = delete;
+
+    static NSWindowControllerCheckUpdateApp& shareInstance();
+    static void resetShareInstance();
+
+    void Show(QObject* sender = nullptr);
+    // Checks again when the window exists (after a language change).
+    void RefreshUI();
+    void CheckUpdate();
+    void TimerLoad();
+    // Opens the offered download when it is a web address.
+    void UpdateButtonEvent();
+
+    // Whether version a is newer than b, part by part.
+    static bool isVersion(const QString& a, const QString& biggerThanVersion);
+    // The offer of a document naming a version newer than running; none for
+    // anything else, a document with mistyped members included.
+    static std::optional<Offer> newerOffer(const QByteArray& document, const QString& running);
+    // Only http and https addresses with a host are opened.
+    static bool isDownloadAddress(const QString& address);
+    // The update document's address: the override variable, else the table's.
+    QString documentAddress() const;
+
+    QWidget* window() const { return window_; }
+    QLabel* NewVersionTitle() const { return newVersionTitle_; }
+    QScrollArea* NewVersionTitleScrollView() const { return scrollView_; }
+    QLabel* UpdateInfo() const { return updateInfo_; }
+    QWidget* UpdateAppButtonView() const { return buttonView_; }
+    NSButtonBackgroundColor* UpdateAppButton() const { return updateButton_; }
+    NSButtonBackgroundColor* CloesButton() const { return closeButton_; }
+    QProgressBar* LoadingShow() const { return loadingShow_; }
+    bool isLoadUrl() const { return state_->isLoadUrl; }
+    QString strUrlDownload() const { return strUrlDownload_; }
+    bool isTimerRunning() const { return timer_.isActive(); }
+
+private:
+    // Shared with the request in flight, so a late reply finds out whether it
+    // still belongs to the current check.
+    struct State {
+        std::atomic<bool> isLoadUrl{false};
+        std::atomic<unsigned> generation{0};
+    };
+
+    void loadWindow();
+    void windowDidLoad();
+    void showOffer(const Offer& offer);
+    void stopLoading();
+    QString text(const QString& key) const;
+    QString info(const QString& key) const;
+
+    Sources sources_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    QTimer timer_;
+    QString strUrlDownload_;
+    QPointer<QWidget> window_;
+    QLabel* newVersionTitle_ = nullptr;
+    QScrollArea* scrollView_ = nullptr;
+    QLabel* updateInfo_ = nullptr;
+    QWidget* buttonView_ = nullptr;
+    NSButtonBackgroundColor* updateButton_ = nullptr;
+    NSButtonBackgroundColor* closeButton_ = nullptr;
+    QProgressBar* loadingShow_ = nullptr;
+};

@@ -1,0 +1,263 @@
+#include "app/NSWindowControllerCheckUpdateApp.h"
+
+#include "platform/Workspace.h"
+#include "testing/FakeUpdateServer.h"
+#include "ui/NSButtonBackgroundColor.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace {
+
+using testing_support::FakeUpdateServer;
+using testing_support::HttpReply;
+
+TEST(IsVersionBiggerThanVersion, ComparesPartByPart)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        bool newer;
+    };
+    const Case cases[] = {
+        {"2.1.3", "2.1.2", true},
+        {"2.1.2", "2.1.3", false},
+        {"2.1", "2.1.0", false},
+        {"2.1.0", "2.1", false},
+        {"2.1.0.1", "2.1", true},
+        {"2.1.0.0", "2.1", false},
+        {"10.0", "9.9", true},
+        {"9.9", "10.0", false},
+        {"2.0", "2.1.5", false},
+        {"2.1", "2.1", false},
+        {"3", "2.9.9", true},
+        {"2.1a", "2.1", false},
+        {"2.x", "2.0", false},
+        {"2.12", "2.9", true},
+        {"", "0", false},
+        {"1.99999999999999999999", "1.5", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
+        EXPECT_EQ(NSWindowControllerCheckUpdateApp::isVersion(QString::fromUtf8(c.a), QString::fromUtf8(c.b)), c.newer);
+    }
+}
+
+TEST(UpdateDocument, OnlyWellTypedNewerDocumentsMakeAnOffer)
+{
+    struct Case {
+        const char* name;
+        std::string body;
+        bool offer;
+        const char* info;
+        const char* download;
+    };
+    const Case cases[] = {
+        {"newer", R"({"version":"2.2","info":"Faster","download":"https://example.test/d"})", true, "Faster", "https://example.test/d"},
+        {"no info", R"({"version":"2.2","download":"https://example.test/d"})", true, "", "https://example.test/d"},
+        {"info not text", R"({"version":"2.2","info":{"a":1},"download":"https://example.test/d"})", true, "", "https://example.test/d"},
+        {"download not text", R"({"version":"2.2","download":["https://example.test/d"]})", true, "", ""},
+        {"same version", R"({"version":"2.1.2","download":"https://example.test/d"})", false, "", ""},
+        {"version a number", R"({"version":3,"download":"https://example.test/d"})", false, "", ""},
+        {"version missing", R"({"download":"https://example.test/d"})", false, "", ""},
+        {"array", R"(["2.2"])", false, "", ""},
+        {"bare string", R"("2.2")", false, "", ""},
+        {"not json", "<html>busy</html>", false, "", ""},
+        {"truncated", R"({"version":"2.2","info":"Fas)", false, "", ""},
+        {"empty", "", false, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto offer = NSWindowControllerCheckUpdateApp::newerOffer(QByteArray::fromStdString(c.body), QStringLiteral("2.1.2"));
+        ASSERT_EQ(offer.has_value(), c.offer);
+        if (offer) {
+            EXPECT_EQ(offer->info, QString::fromUtf8(c.info));
+            EXPECT_EQ(offer->download, QString::fromUtf8(c.download));
+        }
+    }
+}
+
+TEST(UpdateDocument, OnlyWebAddressesAreDownloads)
+{
+    struct Case {
+        const char* address;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"https://example.test/photoveer.dmg", true},
+        {"HTTP://example.test/x", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.test/x", false},
+        {"https://", false},
+        {"example.test/x", false},
+        {"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(NSWindowControllerCheckUpdateApp::isDownloadAddress(QString::fromUtf8(c.address)), c.opened);
+    }
+}
+
+bool waitUntil(const std::function<bool()>& done, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < milliseconds) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return done();
+}
+
+struct CheckUpdateTest : ::testing::Test {
+    FakeUpdateServer server;
+    QString address = QString::fromStdString(server.url());
+    QList<QUrl> opened;
+    std::unique_ptr<NSWindowControllerCheckUpdateApp> controller;
+
+    void SetUp() override
+    {
+        Workspace::setOpener([this](const QUrl& url) {
+            opened.append(url);
+            return true;
+        });
+        NSWindowControllerCheckUpdateApp::Sources sources;
+        sources.text = [this](const QString& key) { return key == QStringLiteral("UpdateCheckAppUrl") ? address : key; };
+        sources.info = [](const QString& key) {
+            return key == QStringLiteral("CFBundleShortVersionString") ? QStringLiteral("2.1.2") : QString();
+        };
+        controller = std::make_unique<NSWindowControllerCheckUpdateApp>(sources);
+    }
+    void TearDown() override { Workspace::setOpener({}); }
+
+    // Shows the window and waits for one of the two end displays.
+    void check()
+    {
+        controller->Show();
+        EXPECT_TRUE(controller->isTimerRunning());
+        EXPECT_FALSE(controller->LoadingShow()->isHidden());
+        EXPECT_TRUE(controller->UpdateAppButtonView()->isHidden());
+        ASSERT_TRUE(waitUntil([&] { return !controller->isTimerRunning(); }, 10000));
+        EXPECT_TRUE(controller->LoadingShow()->isHidden());
+    }
+
+    bool offersDownload() const
+    {
+        return controller->UpdateAppButton()->isVisible() && controller->UpdateAppButtonView()->isVisible();
+    }
+};
+
+TEST_F(CheckUpdateTest, ANewerVersionOffersItsDownload)
+{
+    server.setDocument("2.2.0", std::string("Faster conversion"), std::string("https://example.test/photoveer.dmg"));
+    check();
+    EXPECT_EQ(controller->NewVersionTitle()->text(), QStringLiteral("NewVersionTitle"));
+    EXPECT_TRUE(controller->NewVersionTitle()->isVisible());
+    EXPECT_EQ(controller->UpdateInfo()->text(), QStringLiteral("Faster conversion"));
+    EXPECT_TRUE(controller->NewVersionTitleScrollView()->isVisible());
+    EXPECT_TRUE(offersDownload());
+    EXPECT_EQ(controller->UpdateAppButton()->text(), QStringLiteral("UpdateApp"));
+    EXPECT_EQ(controller->CloesButton()->text(), QStringLiteral("Cloes"));
+    EXPECT_EQ(controller->window()->windowTitle(), QStringLiteral("CheckUpdateApp"));
+    controller->UpdateAppButton()->click();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.test/photoveer.dmg"))});
+    EXPECT_EQ(server.requestCount(), 1u);
+}
+
+TEST_F(CheckUpdateTest, DocumentVariantsEndInTheRightDisplay)
+{
+    struct Case {
+        const char* name;
+        std::string body;
+        bool offer;
+        const char* info;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"without info", FakeUpdateServer::document("3.0", std::nullopt, "https://example.test/d"), true, "", true},
+        {"empty download", FakeUpdateServer::document("3.0", "New", ""), true, "New", false},
+        {"file download", FakeUpdateServer::document("3.0", "New", "file:///etc/passwd"), true, "New", false},
+        {"mistyped members", R"({"version":"3.0","info":7,"download":false})", true, "", false},
+        {"same version", FakeUpdateServer::document("2.1.2", "Old", "https://example.test/d"), false, "", false},
+        {"version as number", R"({"version":3.0,"download":"https://example.test/d"})", false, "", false},
+        {"not json", "<html>maintenance</html>", false, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpReply reply;
+        reply.body = c.body;
+        server.setReply(reply);
+        opened.clear();
+        check();
+        EXPECT_EQ(controller->NewVersionTitle()->text(),
+                  c.offer ? QStringLiteral("NewVersionTitle") : QStringLiteral("CurrNewVersionTitle"));
+        EXPECT_TRUE(controller->NewVersionTitle()->isVisible());
+        EXPECT_EQ(offersDownload(), c.offer);
+        EXPECT_EQ(controller->UpdateInfo()->text(), QString::fromUtf8(c.info));
+        controller->UpdateButtonEvent();
+        EXPECT_EQ(opened.size(), c.opens ? 1 : 0);
+    }
+}
+
+// After a check that found nothing, a later one that finds a newer version
+// must show the button and the text again, though the first check hid them.
+TEST_F(CheckUpdateTest, TheOfferIsShownAfterAnEarlierCheckHidItsViews)
+{
+    server.setDocument("2.1.2", std::nullopt, std::nullopt);
+    check();
+    EXPECT_EQ(controller->NewVersionTitle()->text(), QStringLiteral("CurrNewVersionTitle"));
+    EXPECT_FALSE(offersDownload());
+    server.setDocument("2.2", std::string("More"), std::string("https://example.test/d"));
+    controller->RefreshUI();
+    ASSERT_TRUE(waitUntil([&] { return !controller->isTimerRunning(); }, 10000));
+    EXPECT_TRUE(offersDownload());
+    EXPECT_TRUE(controller->NewVersionTitleScrollView()->isVisible());
+    EXPECT_EQ(controller->UpdateInfo()->text(), QStringLiteral("More"));
+}
+
+TEST_F(CheckUpdateTest, NetworkDownEndsSoonInTheNewestDisplay)
+{
+    address = QStringLiteral("http://127.0.0.1:%1/update.json").arg(testing_support::FakeHttpServer::closedPort());
+    QElapsedTimer clock;
+    clock.start();
+    check();
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_EQ(controller->NewVersionTitle()->text(), QStringLiteral("CurrNewVersionTitle"));
+    EXPECT_FALSE(offersDownload());
+}
+
+TEST_F(CheckUpdateTest, AReplyForAnEarlierCheckIsIgnored)
+{
+    HttpReply slow;
+    slow.body = FakeUpdateServer::document("9.0", "Old check", "https://example.test/old");
+    slow.delay = std::chrono::milliseconds(1500);
+    server.setReply(slow);
+    controller->Show();
+    ASSERT_TRUE(waitUntil([&] { return server.requestCount() == 1; }, 5000));
+    server.setDocument("2.1.2", std::nullopt, std::nullopt);
+    controller->RefreshUI();
+    ASSERT_TRUE(waitUntil([&] { return !controller->isTimerRunning(); }, 10000));
+    // Give the late reply time to arrive; it must change nothing.
+    waitUntil([] { return false; }, 1200);
+    EXPECT_EQ(controller->NewVersionTitle()->text(), QStringLiteral("CurrNewVersionTitle"));
+    EXPECT_FALSE(offersDownload());
+    EXPECT_TRUE(controller->strUrlDownload().isEmpty());
+}
+
+TEST(UpdateDocumentAddress, TheOverrideVariableWins)
+{
+    NSWindowControllerCheckUpdateApp::Sources sources;
+    sources.text = [](const QString&) { return QStringLiteral("https://update.example.test/v.json"); };
+    NSWindowControllerCheckUpdateApp controller(sources);
+    qunsetenv(NSWindowControllerCheckUpdateApp::kUrlOverrideVariable);
+    EXPECT_EQ(controller.documentAddress(), QStringLiteral("https://update.example.test/v.json"));
+    qputenv(NSWindowControllerCheckUpdateApp::kUrlOverrideVariable, "http://127.0.0.1:9/u.json");
+    EXPECT_EQ(controller.documentAddress(), QStringLiteral("http://127.0.0.1:9/u.json"));
+    qunsetenv(NSWindowControllerCheckUpdateApp::kUrlOverrideVariable);
+}
+
+} // namespace
