@@ -173,3 +173,10 @@ std::string HeifFixture::samplePath(const std::string& name)
 }
 
 } // namespace testing_support
+
+// x265 keeps a few allocations for the life of the process; they are not ours
+// to free, so the leak checker of sanitizer builds is told to ignore them.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libx265.so\n";
+}
