@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
-#include <QtDebug>
 
 #include <json/json.h>
 
@@ -56,6 +55,25 @@ QString replyText(const QByteArray& body)
     return QString::fromUtf8(body);
 }
 
+QString logText(const char* text)
+{
+    return QString::fromUtf8(text);
+}
+
+std::string styledJson(const Json::Value& root)
+{
+    Json::StyledWriter writer;
+    return writer.write(root);
+}
+
+UserActionAnalysis::LogSink standardErrorSink()
+{
+    return [](const QString& text) {
+        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
+        std::fflush(stderr);
+    };
+}
+
 std::optional<QString> strictUtf8(const QByteArray& bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -79,18 +97,6 @@ struct UserActionAnalysis::ReportTexts {
     QString synchronousError;  // "%1" is the reply body
     QString asynchronousError; // likewise
 };
-
-namespace {
-
-UserActionAnalysis::LogSink standardErrorSink()
-{
-    return [](const QString& text) {
-        std::fprintf(stderr, "%s\n", text.toUtf8().constData());
-        std::fflush(stderr);
-    };
-}
-
-} // namespace
 
 UserActionAnalysis::UserActionAnalysis()
     : logSink_(standardErrorSink())
@@ -133,12 +139,6 @@ void UserActionAnalysis::log(const QString& text) const
 
 void UserActionAnalysis::RequestEvent(std::int32_t)
 {
-}
-
-std::string UserActionAnalysis::styledJson(const Json::Value& root)
-{
-    Json::StyledWriter writer;
-    return writer.write(root);
 }
 
 Json::Value UserActionAnalysis::productJson(std::int32_t typeId) const
@@ -255,15 +255,6 @@ bool UserActionAnalysis::sendReport(const char* page, const Json::Value& root, c
         });
     return true;
 }
-
-namespace {
-
-QString logText(const char* text)
-{
-    return QString::fromUtf8(text);
-}
-
-} // namespace
 
 bool UserActionAnalysis::ProductAction(std::int32_t typeId, bool synchronous)
 {

@@ -87,9 +87,6 @@ public:
     // Where the log texts go; by default the application log (standard error).
     void setLogSink(LogSink sink);
 
-    // The JSON text as it is encrypted.
-    static std::string styledJson(const Json::Value& root);
-
 private:
     struct ReportTexts;
 
