@@ -5,6 +5,7 @@
 #include "testing/FakeAnalyticsServer.h"
 
 #include <gtest/gtest.h>
+#include <json/json.h>
 
 #include <QDir>
 #include <QFile>
@@ -247,6 +248,17 @@ TEST_F(UserActionAnalysisTest, ErrorAndFeedbackReportsCarryTheirMembers)
         EXPECT_EQ(onlyReportJson(c.page), c.json);
         EXPECT_EQ(client.events, std::vector<std::int32_t>{c.type});
     }
+}
+
+TEST_F(UserActionAnalysisTest, TextsTravelAsUtf8)
+{
+    const char* text = "\xE6\x97\xA5\xE5\xBF\x97 caf\xC3\xA9"; // CJK and Latin-1 range
+    client.SetVersion(QString::fromUtf8(text));
+    ASSERT_TRUE(client.ErrorAction(QString::fromUtf8(text), true));
+    Json::Value root;
+    ASSERT_TRUE(Json::Reader().parse(onlyReportJson("error.ashx"), root));
+    EXPECT_EQ(root["Content"].asString(), text);
+    EXPECT_EQ(root["Version"].asString(), text);
 }
 
 TEST_F(UserActionAnalysisTest, EncodingIsBase64OfAes128EcbUnderTheReportKey)
