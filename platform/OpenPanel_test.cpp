@@ -1,6 +1,13 @@
 #include "platform/OpenPanel.h"
 
+#include "testing/TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
 
 namespace {
 
@@ -68,6 +75,51 @@ TEST_F(OpenPanelTest, FolderPanelAsSheetReportsTheFolder)
     });
     EXPECT_EQ(response, OpenPanel::Cancel);
     EXPECT_TRUE(paths.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+QFileDialog* openDialog()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+// The real dialog for files and folders takes a chosen folder as it is
+// instead of entering it.
+TEST(OpenPanelDialog, FilesAndFoldersAreChosenTogether)
+{
+    testing_support::TempDir dir;
+    const QString root = QString::fromStdString(dir.path().string());
+    ASSERT_TRUE(QDir(root).mkdir(QStringLiteral("folder")));
+    QFile file(root + QStringLiteral("/one.heic"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    OpenPanel panel;
+    panel.setCanChooseDirectories(true);
+    panel.setAllowsMultipleSelection(true);
+    panel.setAllowedFileTypes({QStringLiteral("heic")});
+    panel.setDirectory(root);
+    int response = -1;
+    QStringList paths;
+    panel.beginSheetModalForWindow(nullptr, [&](int r, const QStringList& p) {
+        response = r;
+        paths = p;
+    });
+    QFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->selectFile(QStringLiteral("\"folder\" \"one.heic\""));
+    QMetaObject::invokeMethod(dialog, "accept");
+    QApplication::processEvents();
+    EXPECT_EQ(response, OpenPanel::OK);
+    QStringList sorted = paths;
+    sorted.sort();
+    EXPECT_EQ(sorted, (QStringList{root + QStringLiteral("/folder"), root + QStringLiteral("/one.heic")}));
 }
 
 } // namespace

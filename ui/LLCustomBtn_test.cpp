@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEnterEvent>
 #include <QImage>
 #include <QTest>
 
@@ -166,6 +168,22 @@ TEST(LLCustomBtn, UnderlineStylesAddDarkRowsBelowTheText)
     const int plain = inkRows(0);
     EXPECT_GT(inkRows(1), plain);
     EXPECT_GT(inkRows(2), inkRows(1));
+}
+
+TEST(LLCustomBtn, HandCursorOnlyWhenAsked)
+{
+    for (bool hand : {true, false}) {
+        SCOPED_TRACE(hand);
+        LLCustomBtn button;
+        button.setIsHandCursor(hand);
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QCoreApplication::sendEvent(&button, &enter);
+        EXPECT_EQ(button.cursor().shape(), hand ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        EXPECT_EQ(button.testAttribute(Qt::WA_SetCursor), hand);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&button, &leave);
+        EXPECT_EQ(button.cursor().shape(), Qt::ArrowCursor);
+    }
 }
 
 } // namespace
