@@ -27,7 +27,9 @@ QString OutputPaths::getNowTimeTimestamp()
 QString OutputPaths::outputName(const QString& folder, const QString& fileName, int index, int count,
                                 const QString& timestamp, const QString& suffix)
 {
+    // A source folder keeps its trailing slash; the name does not double it.
+    const QString base = folder.endsWith('/') ? folder.chopped(1) : folder;
     if (count >= 2)
-        return QStringLiteral("%1/%2%3_%4.%5").arg(folder, fileName, QString::number(index), timestamp, suffix);
-    return QStringLiteral("%1/%2_%3.%4").arg(folder, fileName, timestamp, suffix);
+        return QStringLiteral("%1/%2%3_%4.%5").arg(base, fileName, QString::number(index), timestamp, suffix);
+    return QStringLiteral("%1/%2_%3.%4").arg(base, fileName, timestamp, suffix);
 }

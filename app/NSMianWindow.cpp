@@ -1,0 +1,150 @@
+#include "app/NSMianWindow.h"
+
+#include "app/DragDropView.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+const char* const NSMianWindow::kColumns[4] = {"name", "size", "state", "delete"};
+
+namespace {
+
+// Column widths of the list, shared by its titles so they line up.
+constexpr int kWidths[4] = {380, 200, 200, 80};
+
+} // namespace
+
+NSMianWindow::NSMianWindow(QWidget* parent) : QMainWindow(parent)
+{
+    auto* content = new QWidget(this);
+    auto* layout = new QVBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeTitleArea());
+    layout->addWidget(makeListArea(), 1);
+    layout->addWidget(makeSettingsArea());
+    setCentralWidget(content);
+    resize(900, 640);
+}
+
+QWidget* NSMianWindow::makeTitleArea()
+{
+    auto* area = new QWidget(this);
+    auto* layout = new QHBoxLayout(area);
+    layout->setContentsMargins(16, 8, 16, 8);
+    LogoImage = new QLabel(area);
+    AppName = new QLabel(area);
+    UserOperationView = new QWidget(area);
+    UserOperationView->setMinimumSize(200, 40);
+    layout->addWidget(LogoImage);
+    layout->addWidget(AppName);
+    layout->addStretch(1);
+    layout->addWidget(UserOperationView);
+    return area;
+}
+
+QWidget* NSMianWindow::makeListArea()
+{
+    DropView = new DragDropView(this);
+    auto* layout = new QVBoxLayout(DropView);
+    layout->setContentsMargins(16, 8, 16, 8);
+
+    TableNavigationView = new QWidget(DropView);
+    auto* titles = new QHBoxLayout(TableNavigationView);
+    titles->setContentsMargins(8, 0, 0, 0);
+    AllSelectBt = new QCheckBox(TableNavigationView);
+    FileNameTitle = new QLabel(TableNavigationView);
+    FileSizeTitle = new QLabel(TableNavigationView);
+    FileStateTitle = new QLabel(TableNavigationView);
+    FilePreViewTitle = new QLabel(TableNavigationView);
+    auto* nameTitle = new QHBoxLayout;
+    nameTitle->addWidget(AllSelectBt);
+    nameTitle->addWidget(FileNameTitle, 1);
+    titles->addLayout(nameTitle, kWidths[0]);
+    titles->addWidget(FileSizeTitle, kWidths[1]);
+    titles->addWidget(FileStateTitle, kWidths[2]);
+    titles->addWidget(FilePreViewTitle, kWidths[3]);
+
+    TableView = new QTableWidget(0, 4, DropView);
+    TableView->horizontalHeader()->hide();
+    TableView->verticalHeader()->hide();
+    TableView->setSelectionMode(QAbstractItemView::NoSelection);
+    TableView->setShowGrid(false);
+    TableView->verticalHeader()->setDefaultSectionSize(32);
+    for (int column = 0; column < 4; ++column)
+        TableView->setColumnWidth(column, kWidths[column]);
+    TableView->horizontalHeader()->setStretchLastSection(true);
+
+    AddHeicFileBt = new QPushButton(DropView);
+    AddHeicFileBt->setMinimumHeight(120);
+    AddHeicFileBt->setFlat(true);
+
+    auto* buttons = new QHBoxLayout;
+    AddFileBt = new QPushButton(DropView);
+    AllDeleteBt = new QPushButton(DropView);
+    buttons->addWidget(AddFileBt);
+    buttons->addWidget(AllDeleteBt);
+    buttons->addStretch(1);
+
+    layout->addWidget(TableNavigationView);
+    layout->addWidget(TableView, 1);
+    layout->addWidget(AddHeicFileBt, 1);
+    layout->addLayout(buttons);
+    return DropView;
+}
+
+QWidget* NSMianWindow::makeSettingsArea()
+{
+    auto* area = new QWidget(this);
+    auto* grid = new QGridLayout(area);
+    grid->setContentsMargins(16, 8, 16, 16);
+    OutputFormatText = new QLabel(area);
+    OutFileType = new QComboBox(area);
+    ImageSizeText = new QLabel(area);
+    SelectImageSize = new QComboBox(area);
+    JPGEQualityText = new QLabel(area);
+    ImageQuality = new QComboBox(area);
+    Exif = new QCheckBox(area);
+    OutputPath = new QLabel(area);
+    SaveHEICPath = new QRadioButton(area);
+    SaveCustomPath = new QRadioButton(area);
+    // The controller sets both buttons itself.
+    auto* folderMode = new QButtonGroup(area);
+    folderMode->setExclusive(false);
+    folderMode->addButton(SaveHEICPath);
+    folderMode->addButton(SaveCustomPath);
+    ShowPath = new QLineEdit(area);
+    ShowPath->setReadOnly(true);
+    SelectPathBt = new QPushButton(QStringLiteral("…"), area);
+    OpenPathBt = new QPushButton(area);
+    OpenPathBt->setFlat(true);
+    DazeDiBt = new QPushButton(area);
+    DazeDiBt->setMinimumSize(160, 48);
+
+    grid->addWidget(OutputFormatText, 0, 0);
+    grid->addWidget(OutFileType, 0, 1);
+    grid->addWidget(ImageSizeText, 0, 2);
+    grid->addWidget(SelectImageSize, 0, 3);
+    grid->addWidget(JPGEQualityText, 0, 4);
+    grid->addWidget(ImageQuality, 0, 5);
+    grid->addWidget(Exif, 0, 6);
+    grid->addWidget(OutputPath, 1, 0);
+    grid->addWidget(SaveHEICPath, 1, 1, 1, 2);
+    grid->addWidget(SaveCustomPath, 1, 3, 1, 2);
+    grid->addWidget(ShowPath, 2, 0, 1, 5);
+    grid->addWidget(SelectPathBt, 2, 5);
+    grid->addWidget(OpenPathBt, 2, 6);
+    grid->addWidget(DazeDiBt, 0, 7, 3, 1);
+    grid->setColumnStretch(4, 1);
+    return area;
+}

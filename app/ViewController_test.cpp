@@ -1,0 +1,449 @@
+#include "app/ViewController.h"
+
+#include "app/Localized.h"
+#include "app/NSDazeDiData.h"
+#include "app/NSMianWindow.h"
+#include "app/NSTableCellFileName.h"
+#include "app/NSTableCellStateView.h"
+
+#include "platform/Alert.h"
+#include "platform/Defaults.h"
+#include "platform/ImageRep.h"
+#include "platform/OpenPanel.h"
+#include "platform/Paths.h"
+#include "platform/Workspace.h"
+#include "testing/HeifFixture.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+using testing_support::HeifFixture;
+
+struct AlertRecorder : Alert::Presenter {
+    QStringList informative;
+    int answer = Alert::FirstButtonReturn;
+    int runModal(const Alert& alert, QWidget*) override
+    {
+        informative << alert.informativeText();
+        return answer;
+    }
+};
+
+struct PanelScript : OpenPanel::Presenter {
+    QStringList answer;
+    int response = OpenPanel::OK;
+    OpenPanel seen;
+    int runModal(const OpenPanel& panel, QWidget*, QStringList& chosen) override
+    {
+        seen = panel;
+        chosen = answer;
+        return response;
+    }
+};
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class ViewControllerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Alert::setPresenter(alerts);
+        OpenPanel::setPresenter(panels);
+        Workspace::setOpener([this](const QUrl& url) {
+            opened << url;
+            return true;
+        });
+        defaults = std::make_unique<Defaults>(QString::fromStdString(dir.file("defaults.ini")));
+        makeController();
+    }
+
+    void TearDown() override
+    {
+        controller.reset();
+        Alert::setPresenter(nullptr);
+        OpenPanel::setPresenter(nullptr);
+        Workspace::setOpener({});
+    }
+
+    void makeController()
+    {
+        controller.reset();
+        window = std::make_unique<NSMianWindow>();
+        controller = std::make_unique<ViewController>(*window, ConverterSettings(*defaults));
+        controller->viewDidLoad();
+        ConversionWorker::Services services = controller->run().services();
+        services.pause = nullptr;
+        controller->run().setServices(services);
+    }
+
+    std::string heic(const std::string& name, int images = 1)
+    {
+        std::filesystem::create_directories(dir.file("src"));
+        std::vector<testing_support::HeifImageSpec> specs;
+        for (int i = 0; i < images; ++i)
+            specs.push_back({.width = 64, .height = 48, .seed = i});
+        HeifFixture::write(dir.file("src/" + name), specs);
+        return dir.file("src/" + name);
+    }
+
+    void drop(const std::vector<std::string>& paths)
+    {
+        QStringList list;
+        for (const std::string& p : paths)
+            list << QString::fromStdString(p);
+        controller->dragDropViewFileList(list);
+    }
+
+    bool runEnded() const { return !controller->run().isRunning(); }
+    void waitForRunEnd() { ASSERT_TRUE(QTest::qWaitFor([&] { return runEnded(); }, 60000)); }
+
+    QStringList cacheEntries() const
+    {
+        return QDir(controller->CachePath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    testing_support::TempDir dir;
+    std::shared_ptr<AlertRecorder> alerts = std::make_shared<AlertRecorder>();
+    std::shared_ptr<PanelScript> panels = std::make_shared<PanelScript>();
+    QList<QUrl> opened;
+    std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<NSMianWindow> window;
+    std::unique_ptr<ViewController> controller;
+};
+
+TEST_F(ViewControllerTest, LoadsWithTheDefaultSettings)
+{
+    EXPECT_EQ(ViewController::shareInstance(), controller.get());
+    EXPECT_EQ(controller->SaveSuff(), "JPG");
+    EXPECT_EQ(controller->ImageZooming(), 1.0f);
+    EXPECT_EQ(controller->nQuality(), 100);
+    EXPECT_EQ(controller->CachePath(), Paths::caches() + "/.Photov");
+    EXPECT_TRUE(QFileInfo(controller->CachePath()).isDir());
+    EXPECT_TRUE(controller->isStopTo());
+    EXPECT_EQ(window->ShowPath->text(), Paths::downloads());
+    EXPECT_TRUE(window->SaveHEICPath->isChecked());
+    EXPECT_FALSE(window->SaveCustomPath->isChecked());
+    EXPECT_FALSE(window->ShowPath->isEnabled());
+    EXPECT_FALSE(window->SelectPathBt->isEnabled());
+    EXPECT_EQ(window->OutFileType->count(), 5);
+    EXPECT_EQ(window->OutFileType->currentText(), "JPG");
+    EXPECT_EQ(window->SelectImageSize->currentText(), "100%");
+    EXPECT_EQ(window->ImageQuality->currentText(), "100%");
+    EXPECT_TRUE(window->Exif->isEnabled());
+    EXPECT_TRUE(window->TableNavigationView->isHidden());
+    EXPECT_FALSE(window->AddHeicFileBt->isHidden());
+    EXPECT_EQ(window->DazeDiBt->text(), Localized::string("Conversion"));
+    EXPECT_EQ(window->AppName->text(), "Photoveer");
+    EXPECT_FALSE(window->LogoImage->pixmap().isNull());
+}
+
+TEST_F(ViewControllerTest, MenusSetFormatScaleAndQuality)
+{
+    const struct {
+        int index;
+        const char* SaveSuff;
+        bool exif;
+    } formats[] = {{1, "PNG", false}, {2, "BMP", false}, {3, "JPEG", false}, {4, "TIFF", false}, {0, "JPG", true}};
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.SaveSuff);
+        controller->OutFileTypeMenuEvent(f.index);
+        EXPECT_EQ(controller->SaveSuff(), f.SaveSuff);
+        EXPECT_EQ(window->Exif->isEnabled(), f.exif);
+    }
+    controller->SelectImageSizeEvent(2);
+    EXPECT_FLOAT_EQ(controller->ImageZooming(), 0.3f);
+    controller->ImageQualityEvent(6);
+    EXPECT_EQ(controller->nQuality(), 70);
+}
+
+TEST_F(ViewControllerTest, FolderModeAndChosenFolderAreRemembered)
+{
+    controller->SaveCustomPathBTEvent();
+    EXPECT_FALSE(controller->isSaveHEICPath());
+    EXPECT_TRUE(window->SaveCustomPath->isChecked());
+    EXPECT_FALSE(window->SaveHEICPath->isChecked());
+    EXPECT_TRUE(window->SelectPathBt->isEnabled());
+    EXPECT_EQ(defaults->string("SaveHEICPathKey"), "0");
+
+    panels->answer = {"/chosen/folder"};
+    controller->SelectPathBtEvent();
+    EXPECT_FALSE(panels->seen.canChooseFiles());
+    EXPECT_TRUE(panels->seen.canChooseDirectories());
+    EXPECT_EQ(panels->seen.prompt(), Localized::string("Select"));
+    EXPECT_EQ(window->ShowPath->text(), "/chosen/folder");
+    EXPECT_EQ(defaults->string("SavePathKey"), "/chosen/folder");
+
+    controller->OpenPathBtEvent();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0], QUrl::fromLocalFile("/chosen/folder"));
+
+    makeController(); // the next launch
+    EXPECT_FALSE(controller->isSaveHEICPath());
+    EXPECT_EQ(window->ShowPath->text(), "/chosen/folder");
+    controller->SaveHEICPathBTEvent();
+    EXPECT_EQ(defaults->string("SaveHEICPathKey"), "1");
+    EXPECT_FALSE(window->SelectPathBt->isEnabled());
+}
+
+TEST_F(ViewControllerTest, DroppedAndChosenFilesFillTheList)
+{
+    drop({heic("one.heic"), dir.file("src/notes.txt"), heic("two.HEIC"), heic("one.heic")});
+    ASSERT_EQ(controller->numberOfRowsInTableView(), 2);
+    EXPECT_TRUE(window->AddHeicFileBt->isHidden());
+    EXPECT_FALSE(window->TableNavigationView->isHidden());
+    EXPECT_TRUE(window->TableView->alternatingRowColors());
+    EXPECT_EQ(window->TableView->rowCount(), 2);
+    auto* name = qobject_cast<NSTableCellFileName*>(window->TableView->cellWidget(1, 0));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->SelectBt()->text(), "two.HEIC");
+    EXPECT_TRUE(name->SelectBt()->isChecked());
+    EXPECT_NE(controller->tableView("size", 0), nullptr);
+    EXPECT_EQ(controller->tableView("other", 0), nullptr);
+
+    // The open panel: a folder adds its direct entries, a file is added directly.
+    std::filesystem::create_directories(dir.file("folder/inner"));
+    HeifFixture::write(dir.file("folder/three.heic"), testing_support::HeifImageSpec{});
+    HeifFixture::write(dir.file("folder/inner/deep.heic"), testing_support::HeifImageSpec{});
+    panels->answer = {QString::fromStdString(dir.file("folder")), QString::fromStdString(heic("four.heic"))};
+    controller->AddHeicFileBtEvent();
+    EXPECT_TRUE(panels->seen.canChooseDirectories());
+    EXPECT_TRUE(panels->seen.allowsMultipleSelection());
+    EXPECT_EQ(panels->seen.allowedFileTypes(), QStringList{"heic"});
+    ASSERT_EQ(controller->numberOfRowsInTableView(), 4);
+    EXPECT_EQ(controller->TablePathArr().at(2)->FileName(), "three");
+    EXPECT_EQ(controller->TablePathArr().at(3)->FileName(), "four");
+}
+
+TEST_F(ViewControllerTest, SelectionAndRemoval)
+{
+    controller->SelectEvent();
+    EXPECT_TRUE(window->AllSelectBt->isChecked()); // empty list counts as all selected
+
+    drop({heic("a.heic"), heic("b.heic"), heic("c.heic")});
+    controller->AllSelectBtEvent(false);
+    EXPECT_FALSE(controller->TablePathArr().at(0)->isSelect());
+    controller->DAZEDiBtEvent();
+    EXPECT_EQ(alerts->informative.last(), Localized::string("SelectHeicFileTitle"));
+    EXPECT_FALSE(controller->run().isRunning());
+
+    controller->TablePathArr().at(1)->setSelect(true);
+    controller->AllDeleteBtEvent();
+    ASSERT_EQ(controller->numberOfRowsInTableView(), 2);
+    EXPECT_EQ(controller->TablePathArr().at(1)->FileName(), "c");
+
+    controller->DeleteEvent(controller->TablePathArr().at(0));
+    ASSERT_EQ(controller->numberOfRowsInTableView(), 1);
+    EXPECT_FALSE(window->AllSelectBt->isChecked());
+
+    alerts->answer = Alert::FirstButtonReturn + 1; // Cancel
+    controller->RemoverAllBtEvent();
+    EXPECT_EQ(alerts->informative.last(), Localized::string("isRemoveAllTitle"));
+    EXPECT_EQ(controller->numberOfRowsInTableView(), 1);
+    alerts->answer = Alert::FirstButtonReturn;
+    controller->RemoverAllBtEvent();
+    EXPECT_EQ(controller->numberOfRowsInTableView(), 0);
+    EXPECT_FALSE(window->AddHeicFileBt->isHidden());
+
+    controller->DAZEDiBtEvent();
+    EXPECT_EQ(alerts->informative.last(), Localized::string("AddHeicFileTitle"));
+}
+
+TEST_F(ViewControllerTest, RefreshUiGivesEveryControlItsText)
+{
+    controller->RefreshUI();
+    for (const auto& [control, key] : controller->RefreshUIKeys()) {
+        SCOPED_TRACE(key.toStdString());
+        const QString expected = Localized::string(key);
+        EXPECT_FALSE(expected.isEmpty());
+        const auto* label = qobject_cast<QLabel*>(control);
+        const auto* button = qobject_cast<QAbstractButton*>(control);
+        ASSERT_TRUE(label || button);
+        EXPECT_EQ(label ? label->text() : button->text(), expected);
+    }
+}
+
+TEST_F(ViewControllerTest, CountIsInsertedSafely)
+{
+    const struct {
+        const char* format;
+        const char* text;
+    } cases[] = {
+        {"Converted %d files.", "Converted 3 files."},
+        {"%@ 个文件", "3 个文件"},
+        {"Done: %ld", "Done: 3"},
+        {"100% done, %d written", "100% done, 3 written"},
+        {"%s %n %d", "%s %n 3"},
+        {"%d and %d", "3 and %d"},
+        {"No placeholder", "No placeholder"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.format);
+        EXPECT_EQ(ViewController::insertCount(QString::fromUtf8(c.format), 3), QString::fromUtf8(c.text));
+    }
+}
+
+TEST_F(ViewControllerTest, ConvertsEveryRowAndReportsTheCount)
+{
+    drop({heic("single.heic"), heic("triple.heic", 3)});
+    controller->OutFileTypeMenuEvent(1); // PNG
+    controller->SelectImageSizeEvent(4);  // 50%
+    controller->DAZEDiBtEvent();
+    EXPECT_TRUE(controller->run().isRunning());
+    EXPECT_FALSE(controller->isStopTo());
+    EXPECT_EQ(window->DazeDiBt->text(), Localized::string("Stop"));
+    EXPECT_FALSE(window->OutFileType->isEnabled());
+    EXPECT_FALSE(window->AddFileBt->isEnabled());
+    EXPECT_FALSE(controller->SavePath().has_value());
+    waitForRunEnd();
+
+    ASSERT_FALSE(alerts->informative.isEmpty());
+    EXPECT_EQ(alerts->informative.last(),
+              ViewController::insertCount(Localized::string("ConversionSuccessful"), 4));
+    EXPECT_EQ(window->DazeDiBt->text(), Localized::string("Conversion"));
+    EXPECT_TRUE(window->OutFileType->isEnabled());
+    EXPECT_TRUE(window->AddFileBt->isEnabled());
+    EXPECT_FALSE(controller->run().isAnimating());
+    EXPECT_TRUE(controller->isStopTo());
+    for (int i = 0; i < 2; ++i) {
+        const auto row = controller->TablePathArr().at(i);
+        SCOPED_TRACE(row->FileName().toStdString());
+        EXPECT_TRUE(row->ToErrInfo().isEmpty());
+        ASSERT_FALSE(row->ToPath().isEmpty());
+        EXPECT_TRUE(row->ToPath().startsWith(QString::fromStdString(dir.file("src/")) + row->FileName()));
+        EXPECT_TRUE(row->ToPath().endsWith(".PNG"));
+        const QByteArray bytes = readFile(row->ToPath());
+        EXPECT_TRUE(bytes.startsWith("\x89PNG"));
+        EXPECT_EQ(ImageRep::decode(bytes).size(), QSize(32, 24));
+    }
+    EXPECT_TRUE(controller->TablePathArr().at(1)->ToPath().contains("/triple2_"));
+    EXPECT_TRUE(cacheEntries().isEmpty());
+}
+
+TEST_F(ViewControllerTest, AFolderThatCannotBeMadeShowsOnTheRow)
+{
+    drop({heic("photo.heic")});
+    { QFile blocker(QString::fromStdString(dir.file("blocker"))); ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)); }
+    controller->SaveCustomPathBTEvent();
+    window->ShowPath->setText(QString::fromStdString(dir.file("blocker/out")));
+    controller->DAZEDiBtEvent();
+    EXPECT_EQ(controller->SavePath(), QString::fromStdString(dir.file("blocker/out")));
+    waitForRunEnd();
+    const auto row = controller->TablePathArr().at(0);
+    EXPECT_EQ(row->ToErrInfo(), Localized::string("FileNotThereTitle"));
+    EXPECT_TRUE(row->ToPath().isEmpty());
+    EXPECT_EQ(alerts->informative.last(), ViewController::insertCount(Localized::string("ConversionSuccessful"), 0));
+    EXPECT_TRUE(cacheEntries().isEmpty());
+}
+
+TEST_F(ViewControllerTest, StopBetweenRowsRefusesListChangesUntilTheWorkerHasLeft)
+{
+    drop({heic("first.heic"), heic("second.heic"), heic("third.heic")});
+    controller->TablePathArr().at(2)->showError("from an earlier run");
+    std::atomic<int> pauses{0};
+    std::atomic<bool> release{false};
+    ConversionWorker::Services services = controller->run().services();
+    services.pause = [&] {
+        if (++pauses == 2)
+            while (!release)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    controller->run().setServices(services);
+
+    controller->DAZEDiBtEvent();
+    EXPECT_TRUE(controller->TablePathArr().at(2)->ToErrInfo().isEmpty()); // cleared by the start
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controller->TablePathArr().at(0)->ToPath().isEmpty(); }, 10000));
+    controller->DAZEDiBtEvent(); // stop
+    EXPECT_TRUE(controller->isStopTo());
+    EXPECT_TRUE(controller->run().isRunning());
+    EXPECT_EQ(window->DazeDiBt->text(), Localized::string("Stoping"));
+
+    // Stopping: the list may not change and a second press does not start anything.
+    const int alertsBefore = static_cast<int>(alerts->informative.size());
+    controller->DeleteEvent(controller->TablePathArr().at(0));
+    controller->AllDeleteBtEvent();
+    controller->RemoverAllBtEvent();
+    EXPECT_EQ(alerts->informative.size(), alertsBefore + 3);
+    EXPECT_EQ(alerts->informative.last(), Localized::string("HeicFileToing"));
+    drop({heic("late.heic")});
+    controller->DAZEDiBtEvent();
+    EXPECT_EQ(controller->numberOfRowsInTableView(), 3);
+    EXPECT_FALSE(window->AddFileBt->isEnabled());
+
+    release = true;
+    waitForRunEnd();
+    EXPECT_EQ(alerts->informative.size(), alertsBefore + 3); // the stop shows no alert
+    EXPECT_EQ(window->DazeDiBt->text(), Localized::string("Conversion"));
+    EXPECT_TRUE(window->AddFileBt->isEnabled());
+    EXPECT_TRUE(controller->TablePathArr().at(1)->ToPath().isEmpty());
+    EXPECT_TRUE(controller->TablePathArr().at(2)->ToPath().isEmpty());
+    EXPECT_TRUE(controller->TablePathArr().at(2)->ToErrInfo().isEmpty());
+    EXPECT_TRUE(cacheEntries().isEmpty());
+
+    controller->DeleteEvent(controller->TablePathArr().at(0)); // idle again
+    EXPECT_EQ(controller->numberOfRowsInTableView(), 2);
+}
+
+TEST_F(ViewControllerTest, ConvertsBothSamplePhotosToEveryFormat)
+{
+    const std::string landscape = HeifFixture::samplePath("iphone-landscape.heic");
+    const std::string portrait = HeifFixture::samplePath("iphone-portrait.heic");
+    if (landscape.empty() || portrait.empty())
+        GTEST_SKIP() << "sample photos absent";
+    drop({landscape, portrait});
+    ASSERT_EQ(controller->numberOfRowsInTableView(), 2);
+    controller->SaveCustomPathBTEvent();
+    const struct {
+        int index;
+        const char* SaveSuff;
+        QByteArray magic;
+    } formats[] = {
+        {0, "JPG", "\xFF\xD8\xFF"},
+        {1, "PNG", "\x89PNG"},
+        {2, "BMP", "BM"},
+        {3, "JPEG", QByteArray("\x00\x00\x00\x0CjP  ", 8)},
+        {4, "TIFF", "II*"},
+    };
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.SaveSuff);
+        const QString out = QString::fromStdString(dir.file(std::string("samples-") + f.SaveSuff));
+        window->ShowPath->setText(out);
+        controller->OutFileTypeMenuEvent(f.index);
+        controller->DAZEDiBtEvent();
+        waitForRunEnd();
+        EXPECT_EQ(alerts->informative.last(), ViewController::insertCount(Localized::string("ConversionSuccessful"), 2));
+        for (int i = 0; i < 2; ++i) {
+            const auto row = controller->TablePathArr().at(i);
+            ASSERT_TRUE(row->ToPath().startsWith(out + "/")) << row->ToPath().toStdString();
+            EXPECT_TRUE(row->ToPath().endsWith(QString(".") + f.SaveSuff));
+            const QByteArray bytes = readFile(row->ToPath());
+            EXPECT_TRUE(bytes.startsWith(f.magic));
+            const ImageRep image = ImageRep::decode(bytes);
+            EXPECT_GT(image.size().width() * image.size().height(), 1000000);
+        }
+    }
+    EXPECT_TRUE(cacheEntries().isEmpty());
+}
+
+} // namespace
