@@ -80,6 +80,8 @@ TEST(ItemInfoEntry, EveryVersionReadsAndWritesItsFields)
         {"version 0", fullBox("infe", 0, 0, cat({u16(7), u16(0), str("name", true), str("text/plain", true), u8(0)})),
          7, "", "name", "text/plain", ""},
         {"version 2 hvc1", infe2(8, "hvc1", "img"), 8, "hvc1", "img", "", ""},
+        {"version 2 mime without encoding", infe2(10, "mime", "XMP", str("application/rdf+xml", true)), 10, "mime",
+         "XMP", "application/rdf+xml", ""},
         {"version 2 uri", infe2(9, "uri ", "u", str("urn:x", true)), 9, "uri ", "u", "", "urn:x"},
         {"version 3", fullBox("infe", 3, 0, cat({u32(0x12345), u16(0), str("grid"), str("g", true)})), 0x12345,
          "grid", "g", "", ""},

@@ -189,7 +189,10 @@ void ItemInfoEntry::writeTypedFields(BitStream& bitstr)
 {
     if (itemType == mimeType) {
         bitstr.writeNullTerminatedString(contentType);
-        bitstr.writeNullTerminatedString(contentEncoding);
+        // Optional: left out when empty, as most writers do.
+        if (!contentEncoding.empty()) {
+            bitstr.writeNullTerminatedString(contentEncoding);
+        }
     } else if (itemType == uriType) {
         bitstr.writeNullTerminatedString(itemUriType);
     }
