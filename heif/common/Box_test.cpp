@@ -51,6 +51,72 @@ public:
     void parseBox(BitStream& bitstr) override { parseBoxHeader(bitstr); }
 };
 
+// A container as every parser writes one: children cut by readBox into
+// streams of their own, written back into the parent's stream.
+class ContainerBox : public Box
+{
+public:
+    ContainerBox()
+        : Box(FourCCInt("cont"))
+    {
+    }
+    void writeBox(BitStream& bitstr) override
+    {
+        writeBoxHeader(bitstr);
+        for (auto& child : children) {
+            child.writeBox(bitstr);
+        }
+        updateSize(bitstr);
+    }
+    void parseBox(BitStream& bitstr) override
+    {
+        parseBoxHeader(bitstr);
+        children.clear();
+        while (bitstr.getBytesLeft() != 0) {
+            FourCCInt childType;
+            BitStream childStream = bitstr.readBox(childType);
+            PayloadBox child(childType);
+            child.parseBox(childStream);
+            children.push_back(child);
+        }
+    }
+    std::vector<PayloadBox> children;
+};
+
+TEST(BoxTest, NestedChildrenGetTheirOwnSizes)
+{
+    ContainerBox container;
+    PayloadBox small(FourCCInt("smal"));
+    small.payload = {1};
+    PayloadBox large(FourCCInt("larg"), 2, 0xABCDEF);
+    large.payload = Bytes(300, 0x5A);
+    container.children = {small, large};
+
+    BitStream out;
+    out.writeUInt32(0xDEADBEEF);  // boxes written after other data
+    container.writeBox(out);
+    ASSERT_EQ(out.getSize(), 4u + 8u + 13u + 312u);
+    EXPECT_EQ(out.getByte(7), 8u + 13u + 312u - 256u);
+    EXPECT_EQ(out.getByte(6), 1u);
+
+    out.skipBytes(4);
+    FourCCInt type;
+    BitStream cut = out.readBox(type);
+    ContainerBox parsed;
+    parsed.parseBox(cut);
+    ASSERT_EQ(parsed.children.size(), 2u);
+    EXPECT_EQ(parsed.children[0].getType(), FourCCInt("smal"));
+    EXPECT_EQ(parsed.children[0].payload, Bytes{1});
+    EXPECT_EQ(parsed.children[1].getVersion(), 2u);
+    EXPECT_EQ(parsed.children[1].getFlags(), 0xABCDEFu);
+    EXPECT_EQ(parsed.children[1].payload, large.payload);
+
+    // A child claiming more than its parent holds ends the parse.
+    BitStream spoiled(cut.getStorage());
+    spoiled.setByte(8 + 2, 1);
+    EXPECT_THROW(parsed.parseBox(spoiled), std::out_of_range);
+}
+
 TEST(BoxTest, NewBoxWritesPlainHeader)
 {
     PlainBox box(FourCCInt("free"));
