@@ -87,7 +87,7 @@ void ConversionWorker::convertRow(int row, const ConversionJob& job)
         events_.rowFailed(row, QStringLiteral("PathNotFile"));
         return;
     }
-    std::unique_ptr<OutputWriter> writer = services_.writerFactory(*source);
+    std::unique_ptr<OutputWriter> writer = services_.writerFactory(*source, settings_.bExif);
     const std::string temporary = OutputPaths::temporaryPath(settings_.CachePath).toStdString();
     if (!services_.engine(job.HeicPath.toStdString(), temporary, written, settings_.nQuality)) {
         events_.rowFailed(row, QStringLiteral("ConversionFailure"));

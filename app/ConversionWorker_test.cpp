@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <filesystem>
@@ -200,7 +201,7 @@ TEST_F(ConversionWorkerTest, AFolderThatCannotBeMadeFailsOnlyItsRow)
 TEST_F(ConversionWorkerTest, AFailedWriteCountsNothingAndStillDeletesTheTemporaryFiles)
 {
     const ConversionJob pair = source("pair", {{}, {.seed = 1}});
-    services.writerFactory = [](const QByteArray&) { return std::make_unique<FailingWriter>(); };
+    services.writerFactory = [](const QByteArray&, bool) { return std::make_unique<FailingWriter>(); };
     run({pair});
     const std::vector<std::pair<int, QString>> expected = {{0, "SaveFileFailure"}, {0, "SaveFileFailure"}};
     EXPECT_EQ(events.failures, expected);
@@ -223,6 +224,38 @@ TEST_F(ConversionWorkerTest, AStopBetweenRowsEndsWithTheStopAndNoCount)
     EXPECT_EQ(events.finishes, 0);
     ASSERT_EQ(events.outputs.size(), 1u);
     EXPECT_EQ(events.outputs[0].first, 0);
+}
+
+// Stands in for a writer that holds something per row (the EXIF block).
+struct CountingWriter : OutputWriter {
+    explicit CountingWriter(int& alive) : alive_(alive) { ++alive_; }
+    ~CountingWriter() override { --alive_; }
+    bool write(const OutputFile& file) override { return PlainOutputWriter().write(file); }
+    int& alive_;
+};
+
+TEST_F(ConversionWorkerTest, EachRowGetsItsOwnWriterReleasedOnEveryExit)
+{
+    {
+        QFile text(QString::fromStdString(dir.file("src/text.heic")));
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("not a HEIF file");
+    }
+    const ConversionJob good = source("good", {{}, {.seed = 1}});
+    int alive = 0;
+    std::vector<std::pair<qsizetype, bool>> made;
+    services.writerFactory = [&](const QByteArray& bytes, bool exif) {
+        EXPECT_EQ(alive, 0); // the previous row's writer is gone
+        made.emplace_back(bytes.size(), exif);
+        return std::make_unique<CountingWriter>(alive);
+    };
+    settings.bExif = true;
+    run({job("text"), good});
+    EXPECT_EQ(alive, 0);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0], std::make_pair(qsizetype(15), true));
+    EXPECT_EQ(made[1].first, QFileInfo(good.HeicPath).size());
+    EXPECT_EQ(events.count, 2);
 }
 
 TEST_F(ConversionWorkerTest, NoSelectedRowFinishesWithZero)

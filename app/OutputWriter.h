@@ -15,12 +15,13 @@ struct OutputFile {
 };
 
 // Puts a row's outputs in place. One writer serves one row: it is made from
-// the source file's bytes when the row starts and destroyed when the worker
-// leaves the row, so anything it holds for the row is released on every exit.
+// the source file's bytes (and whether the run carries EXIF) when the row
+// starts and destroyed when the worker leaves the row, so anything it holds
+// for the row is released on every exit.
 class OutputWriter {
 public:
     virtual ~OutputWriter() = default;
     virtual bool write(const OutputFile& file) = 0;
 };
 
-using OutputWriterFactory = std::function<std::unique_ptr<OutputWriter>(const QByteArray& source)>;
+using OutputWriterFactory = std::function<std::unique_ptr<OutputWriter>(const QByteArray& source, bool bExif)>;

@@ -9,5 +9,5 @@ bool PlainOutputWriter::write(const OutputFile& file)
 
 OutputWriterFactory PlainOutputWriter::factory()
 {
-    return [](const QByteArray&) { return std::make_unique<PlainOutputWriter>(); };
+    return [](const QByteArray&, bool) { return std::make_unique<PlainOutputWriter>(); };
 }
