@@ -221,11 +221,12 @@ void NSUserInfo::Login(const QString& userName, const QString& nickname, const Q
                        std::int64_t platform, Handler handler)
 {
     std::weak_ptr<int> alive = alive_;
-    auto onGuiThread = [this, alive, userName, nickname, password, platform, handler](
+    const std::uint64_t logoutCount = logoutCount_;
+    auto onGuiThread = [this, alive, userName, nickname, password, platform, logoutCount, handler](
                            const UrlResponse& response, const QString& refusal) {
         MainQueue::async([=, this] {
             if (alive.lock())
-                applyLoginReply(response, refusal, userName, nickname, password, platform, handler);
+                applyLoginReply(response, refusal, userName, nickname, password, platform, logoutCount, handler);
         });
     };
     const HttpApi& api = HttpApi::shareInstance();
@@ -237,7 +238,7 @@ void NSUserInfo::Login(const QString& userName, const QString& nickname, const Q
 
 void NSUserInfo::applyLoginReply(const UrlResponse& response, const QString& refusal, const QString& userName,
                                  const QString& nickname, const QString& password, std::int64_t platform,
-                                 const Handler& handler)
+                                 std::uint64_t logoutCount, const Handler& handler)
 {
     auto finish = [&handler](const std::optional<QString>& message) {
         if (handler)
@@ -248,6 +249,10 @@ void NSUserInfo::applyLoginReply(const UrlResponse& response, const QString& ref
     const HttpApiReply reply = HttpApiReply::fromData(response.data);
     if (!reply.succeeded())
         return finish(reply.message(LanguageStrings()));
+    // The user logged out while this log-in was under way (e.g. the automatic
+    // one at start): logging back in would undo the log-out.
+    if (logoutCount != logoutCount_)
+        return finish(HttpApiReply::unknownErrorMessage(LanguageStrings()));
     bindingPhone_ = reply.text("mobile");
     bindingEmail_ = reply.text("email");
     isLogin_ = true;
@@ -293,6 +298,7 @@ void NSUserInfo::AutomaticLogin()
 
 void NSUserInfo::OutLogin()
 {
+    ++logoutCount_;
     userName_.clear();
     userNickname_.clear();
     password_.clear();

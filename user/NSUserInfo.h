@@ -104,7 +104,7 @@ private:
     void loadCredentials();
     void applyLoginReply(const UrlResponse& response, const QString& refusal, const QString& userName,
                          const QString& nickname, const QString& password, std::int64_t platform,
-                         const Handler& handler);
+                         std::uint64_t logoutCount, const Handler& handler);
     void tellDelegate();
     QString today() const;
 
@@ -127,6 +127,9 @@ private:
     NSUserInfoDelegate* delegate_ = nullptr;
     QPointer<QObject> delegateObject_;
     bool delegateIsObject_ = false;
+    // Counts log-outs, so a log-in reply that was under way during one is not
+    // applied afterwards.
+    std::uint64_t logoutCount_ = 0;
     // Work posted to the GUI thread checks this before touching the object.
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };

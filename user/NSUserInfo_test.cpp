@@ -428,6 +428,31 @@ TEST_F(NSUserInfoTest, RefreshLogsInAgainWithTheCurrentUser)
     EXPECT_EQ(en.calls().back().param("password"), "pw");
 }
 
+TEST_F(NSUserInfoTest, LogInUnderWayDuringALogOutIsNotApplied)
+{
+    remember("4", "a@b.example", "Ann", "pw");
+    en.addAccount("a@b.example", {"pw", "", ""});
+    HttpReply slow = FakeAccountServer::json(R"({"result":1})");
+    slow.delay = 300ms;
+    en.script("getuserinfo.php", slow);
+    NSUserInfo& session = startSession();
+    RecordingDelegate delegate;
+    session.setDelegate(&delegate);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return en.calls().size() == 1; }, 5000));
+    session.OutLogin();
+    QTest::qWait(600);
+    EXPECT_FALSE(session.isLogin());
+    EXPECT_EQ(defaults().string("UserPassword_Key"), "");
+    EXPECT_EQ(defaults().string("nLoginPlatform_Key"), "0");
+    EXPECT_EQ(delegate.messages, (std::vector<RecordingDelegate::Message>{{"", false, 0, true}}));
+
+    MessageProbe probe;
+    session.Login("a@b.example", "Ann", "pw", 4, probe.handler());
+    ASSERT_TRUE(probe.wait());
+    EXPECT_EQ(*probe.result, std::nullopt);
+    EXPECT_TRUE(session.isLogin());
+}
+
 TEST_F(NSUserInfoTest, ReplyArrivingAfterTheSessionWasReplacedIsDropped)
 {
     HttpReply slow = FakeAccountServer::json(R"({"result":1})");
