@@ -6,6 +6,8 @@
 #include <libheif/heif.h>
 
 #include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,10 +27,13 @@ using ContextPtr = std::unique_ptr<heif_context, ContextDeleter>;
 using HandlePtr = std::unique_ptr<heif_image_handle, HandleDeleter>;
 using ImagePtr = std::unique_ptr<heif_image, ImageDeleter>;
 
+// Reads through memory: libheif's file reader takes seconds over large boxes.
 inline ContextPtr openFile(const std::string& path)
 {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ContextPtr context(heif_context_alloc());
-    const heif_error error = heif_context_read_from_file(context.get(), path.c_str(), nullptr);
+    const heif_error error = heif_context_read_from_memory(context.get(), bytes.data(), bytes.size(), nullptr);
     EXPECT_EQ(error.code, heif_error_Ok) << path << ": " << error.message;
     return context;
 }

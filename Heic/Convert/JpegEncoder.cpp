@@ -181,6 +181,19 @@ std::vector<uint8_t> iccProfile(const heif_image_handle* handle)
     return profile;
 }
 
+// The Exif block when it is to be written; blocks of other sizes are not read
+// at all, since their size comes from the file.
+std::unique_ptr<uint8_t[]> exifToWrite(const heif_image_handle* handle, uint64_t* size)
+{
+    heif_item_id id = 0;
+    if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) <= 0)
+        return nullptr;
+    const uint64_t length = heif_image_handle_get_metadata_size(handle, id);
+    if (length < JpegEncoder::kMinExifSize || length > JpegEncoder::kMaxExifSize)
+        return nullptr;
+    return Encoder::getExifMetaData(handle, size);
+}
+
 bool finishFile(FILE* file, const std::string& filename, bool ok)
 {
     if (std::fclose(file) != 0 && ok) {
@@ -233,7 +246,7 @@ bool JpegEncoder::encode(const heif_image_handle* handle, const heif_image* imag
     job.height = static_cast<uint32_t>(std::max(0, heif_image_get_height(image, heif_channel_Y)));
 
     uint64_t exifSize = 0;
-    std::unique_ptr<uint8_t[]> exif = writeExif_ ? getExifMetaData(handle, &exifSize) : nullptr;
+    const std::unique_ptr<uint8_t[]> exif = writeExif_ ? exifToWrite(handle, &exifSize) : nullptr;
     if (exif && exifSize >= kMinExifSize && exifSize <= kMaxExifSize) {
         // The first 4 bytes give the TIFF header's offset inside the item.
         job.exif = exif.get() + 4;

@@ -130,6 +130,9 @@ TEST(JpegEncoder, SplitsTheIccProfileInto65519ByteChunks)
         std::vector<size_t> chunks;
     } cases[] = {
         {1, {1}}, {65519, {65519}}, {65520, {65519, 1}}, {3 * 65519 + 7, {65519, 65519, 65519, 7}},
+        {255 * 65519, std::vector<size_t>(255, 65519)},
+        // A count above 255 does not fit its byte: such a profile is left out.
+        {255 * 65519 + 1, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
@@ -149,7 +152,7 @@ TEST(JpegEncoder, SplitsTheIccProfileInto65519ByteChunks)
             EXPECT_EQ(payload[13], c.chunks.size());
             joined.insert(joined.end(), payload.begin() + 14, payload.end());
         }
-        EXPECT_EQ(joined, profile);
+        EXPECT_EQ(joined, c.chunks.empty() ? std::vector<uint8_t>() : profile);
     }
 }
 

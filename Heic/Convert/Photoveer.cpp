@@ -142,8 +142,9 @@ bool convertImage(heif_context* context, heif_item_id id, int index, Encoder& en
 bool Photoveer(const char* input, const char* output, std::vector<std::string>& written,
                int32_t quality, bool writeExif)
 {
-    const std::string inputPath(input);
-    const std::string outputPath(output);
+    // A null path is taken as an empty one: it then fails like any unusable path.
+    const std::string inputPath(input ? input : "");
+    const std::string outputPath(output ? output : "");
     JpegEncoder encoder(quality == -1 ? 100 : quality, writeExif);
 
     FilePtr file;

@@ -197,6 +197,24 @@ TEST(Photoveer, RejectsFilesThatAreNotHeifBeforeReadingThem)
     }
 }
 
+TEST(Photoveer, TakesNullPathsAsUnusablePaths)
+{
+    TempDir dir;
+    HeifFixture::write(dir.file("in.heic"), {.width = 16, .height = 16});
+    std::vector<std::string> written;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(Photoveer(nullptr, dir.file("out.jpg").c_str(), written, 90, false));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Input file is not an HEIF/AVIF file\n");
+    EXPECT_TRUE(written.empty());
+
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(Photoveer(dir.file("in.heic").c_str(), nullptr, written, 90, false));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Can't open : No such file or directory\ncould not write image\n");
+    EXPECT_EQ(written, std::vector<std::string>{""});
+}
+
 TEST(Photoveer, ReportsAFileThatLooksLikeHeifButCannotBeRead)
 {
     TempDir dir;
