@@ -381,13 +381,14 @@ void ViewController::RefreshUI()
 void ViewController::showConvertButton()
 {
     // The title follows the run, so a language change during a run keeps "Stop".
-    QString key = QStringLiteral("Conversion");
+    QString title = Localized::string(QStringLiteral("Conversion"));
     QString image = QStringLiteral("ToBt");
     if (run_.isRunning()) {
-        key = run_.isStopTo() ? QStringLiteral("Stoping") : QStringLiteral("Stop");
+        title = run_.isStopTo() ? Localized::string(QStringLiteral("Stoping"))
+                                : Localized::string(QStringLiteral("Stop"));
         image = QStringLiteral("StopToBt");
     }
-    setButtonTitle(*window_.DazeDiBt, Localized::string(key), Qt::white);
+    setButtonTitle(*window_.DazeDiBt, title, Qt::white);
     window_.DazeDiBt->setIcon(NamedImage::load(image));
 }
 
