@@ -404,3 +404,30 @@ TEST(MetaBoxFiles, HeifEncThumbnail)
     std::unique_ptr<ParsedFile> parsed = parseFile(dir.file("thumb.heic"));
     EXPECT_EQ(sourcesOf(parsed->meta, "thmb", parsed->meta.getPrimaryItemBox().getItemId()).size(), 1u);
 }
+
+// A file cut anywhere inside its meta box fails cleanly.
+TEST(MetaBoxFiles, EveryPrefixOfARealMetaBoxThrows)
+{
+    TempDir dir;
+    HeifFixture::write(dir.file("exif.heic"), HeifImageSpec{.exif = HeifFixture::exifBlock(100)});
+    std::vector<std::string> paths = {dir.file("exif.heic")};
+    if (const std::string sample = HeifFixture::samplePath("iphone-landscape.heic"); !sample.empty()) {
+        paths.push_back(sample);
+    }
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        const Bytes whole = parseFile(path)->metaBytes;
+        ASSERT_FALSE(whole.empty());
+        std::size_t failures = 0;
+        for (std::size_t length = 0; length < whole.size(); ++length) {
+            MetaBox meta;
+            BitStream prefix(Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+            try {
+                meta.parseBox(prefix);
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        }
+        EXPECT_EQ(failures, whole.size());
+    }
+}
