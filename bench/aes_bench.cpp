@@ -1,7 +1,7 @@
 // AES-128-ECB encryption throughput of the own table-driven cipher against
 // OpenSSL's software AES (AES-NI masked off), measured in the same run.
-#include "user/Aes.h"
-#include "user/AesMode.h"
+#include "user/crypto/Aes.h"
+#include "user/crypto/AesMode.h"
 
 #include <openssl/evp.h>
 

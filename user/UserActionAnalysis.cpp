@@ -1,8 +1,8 @@
 #include "user/UserActionAnalysis.h"
 
 #include "platform/Paths.h"
-#include "user/AesBuffer.h"
-#include "user/Base64.h"
+#include "user/crypto/AesBuffer.h"
+#include "user/crypto/Base64.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "user/Base64.h"
+#include "user/crypto/Base64.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "user/AesBuffer.h"
+#include "user/crypto/AesBuffer.h"
 
-#include "user/AesMode.h"
+#include "user/crypto/AesMode.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "user/AesMode.h"
+#include "user/crypto/AesMode.h"
 
 #include <cstring>
 

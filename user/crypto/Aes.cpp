@@ -1,4 +1,4 @@
-#include "user/Aes.h"
+#include "user/crypto/Aes.h"
 
 #include <cstring>
 

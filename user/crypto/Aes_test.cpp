@@ -1,5 +1,5 @@
-#include "user/Aes.h"
-#include "user/AesTestSupport.h"
+#include "user/crypto/Aes.h"
+#include "user/crypto/AesTestSupport.h"
 
 #include <gtest/gtest.h>
 

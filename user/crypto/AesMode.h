@@ -1,6 +1,6 @@
 #pragma once
 
-#include "user/Aes.h"
+#include "user/crypto/Aes.h"
 
 #include <cstddef>
 #include <cstdint>

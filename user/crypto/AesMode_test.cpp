@@ -1,6 +1,6 @@
-#include "user/AesMode.h"
-#include "user/AesBuffer.h"
-#include "user/AesTestSupport.h"
+#include "user/crypto/AesMode.h"
+#include "user/crypto/AesBuffer.h"
+#include "user/crypto/AesTestSupport.h"
 
 #include <gtest/gtest.h>
 

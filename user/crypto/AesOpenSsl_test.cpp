@@ -1,5 +1,5 @@
-#include "user/AesBuffer.h"
-#include "user/AesMode.h"
+#include "user/crypto/AesBuffer.h"
+#include "user/crypto/AesMode.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
