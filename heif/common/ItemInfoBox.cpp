@@ -33,7 +33,7 @@ std::vector<std::uint32_t> ItemInfoBox::getItemIds() const
 
 void ItemInfoBox::addItemInfoEntry(const ItemInfoEntry& entry)
 {
-    entries.emplace(entry.getItemID(), entry);
+    entries.emplace(entry.getItemId(), entry);
 }
 
 ItemInfoEntry ItemInfoBox::getItemById(std::uint32_t itemId) const

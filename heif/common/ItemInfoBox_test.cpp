@@ -91,7 +91,7 @@ TEST(ItemInfoEntry, EveryVersionReadsAndWritesItsFields)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ItemInfoEntry entry = parsed<ItemInfoEntry>(c.input);
-        EXPECT_EQ(entry.getItemID(), c.id);
+        EXPECT_EQ(entry.getItemId(), c.id);
         EXPECT_EQ(entry.getItemType(), c.itemType);
         EXPECT_EQ(entry.getItemName(), c.itemName);
         EXPECT_EQ(entry.getContentType(), c.contentType);
@@ -127,14 +127,14 @@ TEST(ItemInfoEntry, LargeIdMovesVersionTwoToThree)
 {
     ItemInfoEntry entry;
     entry.setVersion(2);
-    entry.setItemID(0x10001);
+    entry.setItemId(0x10001);
     entry.setItemType("hvc1");
     ItemInfoEntry back = parsed<ItemInfoEntry>(written(entry));
     EXPECT_EQ(back.getVersion(), 3);
-    EXPECT_EQ(back.getItemID(), 0x10001u);
+    EXPECT_EQ(back.getItemId(), 0x10001u);
 
     ItemInfoEntry old;  // versions 0 and 1 have no room for it
-    old.setItemID(0x10001);
+    old.setItemId(0x10001);
     EXPECT_THROW(written(old), std::runtime_error);
 }
 
@@ -164,12 +164,12 @@ TEST(ItemInfoBox, QueriesByItemType)
     EXPECT_EQ(position, 2u);
     EXPECT_FALSE(subject.getItemOfTypeById("hvc1", 1, position).has_value());
     ASSERT_TRUE(subject.getItemOfTypeByIndex("hvc1", 1).has_value());
-    EXPECT_EQ(subject.getItemOfTypeByIndex("hvc1", 1)->getItemID(), 3u);
+    EXPECT_EQ(subject.getItemOfTypeByIndex("hvc1", 1)->getItemId(), 3u);
     EXPECT_FALSE(subject.getItemOfTypeByIndex("hvc1", 3).has_value());
     EXPECT_EQ(subject.getItemsByType("grid").size(), 1u);
 
     ItemInfoEntry duplicate;
-    duplicate.setItemID(1);
+    duplicate.setItemId(1);
     duplicate.setItemType("Exif");
     subject.addItemInfoEntry(duplicate);  // the first entry of an ID stays
     EXPECT_EQ(subject.getItemById(1u).getItemType(), "grid");

@@ -42,12 +42,12 @@ ItemInfoEntry& ItemInfoEntry::operator=(const ItemInfoEntry& other)
 
 ItemInfoEntry::~ItemInfoEntry() = default;
 
-void ItemInfoEntry::setItemID(std::uint32_t newItemId)
+void ItemInfoEntry::setItemId(std::uint32_t newItemId)
 {
     itemId = newItemId;
 }
 
-std::uint32_t ItemInfoEntry::getItemID() const
+std::uint32_t ItemInfoEntry::getItemId() const
 {
     return itemId;
 }

@@ -19,8 +19,8 @@ public:
     ItemInfoEntry& operator=(ItemInfoEntry&&) = default;
     ~ItemInfoEntry() override;
 
-    void setItemID(std::uint32_t itemId);
-    std::uint32_t getItemID() const;
+    void setItemId(std::uint32_t itemId);
+    std::uint32_t getItemId() const;
     void setItemProtectionIndex(std::uint16_t index);
     std::uint16_t getItemProtectionIndex() const;
     void setItemName(const std::string& name);

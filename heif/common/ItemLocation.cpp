@@ -2,12 +2,12 @@
 
 #include <stdexcept>
 
-void ItemLocation::setItemID(std::uint32_t newItemId)
+void ItemLocation::setItemId(std::uint32_t newItemId)
 {
     itemId = newItemId;
 }
 
-std::uint32_t ItemLocation::getItemID() const
+std::uint32_t ItemLocation::getItemId() const
 {
     return itemId;
 }

@@ -9,8 +9,8 @@
 class ItemLocation
 {
 public:
-    void setItemID(std::uint32_t itemId);
-    std::uint32_t getItemID() const;
+    void setItemId(std::uint32_t itemId);
+    std::uint32_t getItemId() const;
     // 0 = file offset, 1 = 'idat', 2 = item.
     void setConstructionMethod(std::uint32_t method);
     std::uint32_t getConstructionMethod() const;

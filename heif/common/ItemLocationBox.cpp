@@ -92,7 +92,7 @@ void ItemLocationBox::addLocation(const ItemLocation& location)
 void ItemLocationBox::addExtent(std::uint32_t itemId, const ItemLocationExtent& extent)
 {
     const auto found = std::find_if(items.begin(), items.end(),
-                                    [itemId](const ItemLocation& item) { return item.getItemID() == itemId; });
+                                    [itemId](const ItemLocation& item) { return item.getItemId() == itemId; });
     if (found == items.end()) {
         throw std::runtime_error("ItemLocationBox::addExtent() invalid item id");
     }
@@ -102,7 +102,7 @@ void ItemLocationBox::addExtent(std::uint32_t itemId, const ItemLocationExtent& 
 ItemLocationBox::ItemLocationList::const_iterator ItemLocationBox::findItem(std::uint32_t itemId) const
 {
     return std::find_if(items.begin(), items.end(),
-                        [itemId](const ItemLocation& item) { return item.getItemID() == itemId; });
+                        [itemId](const ItemLocation& item) { return item.getItemId() == itemId; });
 }
 
 bool ItemLocationBox::hasItemIdEntry(std::uint32_t itemId) const
@@ -113,7 +113,7 @@ bool ItemLocationBox::hasItemIdEntry(std::uint32_t itemId) const
 bool ItemLocationBox::setItemDataReferenceIndex(std::uint32_t itemId, std::uint16_t dataReferenceIndex)
 {
     const auto found = std::find_if(items.begin(), items.end(),
-                                    [itemId](const ItemLocation& item) { return item.getItemID() == itemId; });
+                                    [itemId](const ItemLocation& item) { return item.getItemId() == itemId; });
     if (found == items.end()) {
         return false;
     }
@@ -141,7 +141,7 @@ void ItemLocationBox::chooseVersion()
         return item.getConstructionMethod() != 0;
     });
     const bool needsLargeIds = items.size() > 0xFFFF || std::any_of(items.begin(), items.end(), [](const ItemLocation& item) {
-        return item.getItemID() > 0xFFFF;
+        return item.getItemId() > 0xFFFF;
     });
     if (getVersion() == 0 && needsMethod) {
         setVersion(1);
@@ -179,7 +179,7 @@ void ItemLocationBox::writeItem(BitStream& bitstr, const ItemLocation& location)
     if (location.getExtentList().size() > 0xFFFF) {
         throw std::runtime_error("ItemLocationBox: more than 65535 extents for an item");
     }
-    bitstr.writeBits(location.getItemID(), version == 2 ? 32 : 16);
+    bitstr.writeBits(location.getItemId(), version == 2 ? 32 : 16);
     if (version == 1 || version == 2) {
         if (location.getConstructionMethod() > 0xF) {
             throw std::runtime_error("ItemLocationBox: construction method does not fit 4 bits");
@@ -225,7 +225,7 @@ ItemLocation ItemLocationBox::parseItem(BitStream& bitstr, std::uint64_t& zeroWi
 {
     const std::uint8_t version = getVersion();
     ItemLocation location;
-    location.setItemID(static_cast<std::uint32_t>(bitstr.readBits(version == 2 ? 32 : 16)));
+    location.setItemId(static_cast<std::uint32_t>(bitstr.readBits(version == 2 ? 32 : 16)));
     if (version == 1 || version == 2) {
         bitstr.readBits(12);
         location.setConstructionMethod(static_cast<std::uint32_t>(bitstr.readBits(4)));

@@ -13,7 +13,7 @@ ItemLocation location(std::uint32_t id, std::uint32_t method, std::uint64_t base
                       std::vector<ItemLocationExtent> extents)
 {
     ItemLocation item;
-    item.setItemID(id);
+    item.setItemId(id);
     item.setConstructionMethod(method);
     item.setBaseOffset(baseOffset);
     for (const ItemLocationExtent& extent : extents) {
@@ -100,7 +100,7 @@ TEST(ItemLocationBox, VersionFollowsTheContentWhenWritten)
         subject.addLocation(c.item);
         ItemLocationBox back = parsed<ItemLocationBox>(written(subject));
         EXPECT_EQ(back.getVersion(), c.writtenVersion);
-        EXPECT_EQ(back.getItemLocations().at(0).getItemID(), c.item.getItemID());
+        EXPECT_EQ(back.getItemLocations().at(0).getItemId(), c.item.getItemId());
         EXPECT_EQ(back.getItemLocations().at(0).getConstructionMethod(), c.item.getConstructionMethod());
     }
 }

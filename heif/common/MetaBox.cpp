@@ -11,7 +11,7 @@ constexpr std::uint32_t itemDataMethod = 1;
 ItemLocation makeLocation(std::uint32_t itemId, std::uint32_t constructionMethod, std::uint64_t baseOffset)
 {
     ItemLocation location;
-    location.setItemID(itemId);
+    location.setItemId(itemId);
     location.setConstructionMethod(constructionMethod);
     location.setBaseOffset(baseOffset);
     return location;
@@ -103,7 +103,7 @@ void MetaBox::addItem(std::uint32_t itemId, const std::string& itemType, const s
     ItemInfoEntry entry;
     entry.setVersion(2);
     entry.setItemType(itemType);
-    entry.setItemID(itemId);
+    entry.setItemId(itemId);
     entry.setItemName(itemName);
     if (hidden) {
         entry.setFlags(hiddenItemFlag);

@@ -126,7 +126,7 @@ TEST(MetaBox, ProtectionSchemesAndItemInfoCopies)
 
     ItemInfoBox other(1);
     ItemInfoEntry entry;
-    entry.setItemID(7);
+    entry.setItemId(7);
     other.addItemInfoEntry(entry);
     meta.setItemInfoBox(other);
     EXPECT_EQ(meta.getItemInfoBox().getVersion(), 1);
