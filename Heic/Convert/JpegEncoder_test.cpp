@@ -156,6 +156,28 @@ TEST(JpegEncoder, SplitsTheIccProfileInto65519ByteChunks)
     }
 }
 
+TEST(JpegEncoder, WritesBaselineJfifWithMetadataBeforeTheTables)
+{
+    FixtureImage fixture({.width = 37, .height = 21, .exif = HeifFixture::exifBlock(64),
+                          .icc = HeifFixture::iccProfile(70000)});
+    const auto image = heif_test::decode420(fixture.handle.get(), true);
+    ASSERT_TRUE(JpegEncoder(100, true).encode(fixture.handle.get(), image.get(), fixture.dir.file("o.jpg")));
+    const auto segments = jpeg_test::readSegments(jpeg_test::readBytes(fixture.dir.file("o.jpg")));
+    std::vector<int> markers;
+    for (const auto& segment : segments)
+        markers.push_back(segment.marker);
+    EXPECT_EQ(markers, (std::vector<int>{0xE0, 0xE1, 0xE2, 0xE2, 0xDB, 0xDB, 0xC0, 0xC4, 0xC4, 0xC4, 0xC4, 0xDA}));
+    ASSERT_EQ(segments.size(), 12u);
+    // Quality 100: every quantizer is 1.
+    for (const auto& dqt : jpeg_test::segmentsWithMarker(segments, 0xDB)) {
+        ASSERT_EQ(dqt.payload.size(), 65u);
+        EXPECT_EQ(std::vector<uint8_t>(dqt.payload.begin() + 1, dqt.payload.end()), std::vector<uint8_t>(64, 1));
+    }
+    // Baseline frame: 8 bits, 21 rows, 37 columns, Y sampled 2x2, Cb and Cr 1x1.
+    const std::vector<uint8_t> frame = {8, 0, 21, 0, 37, 3, 1, 0x22, 0, 2, 0x11, 1, 3, 0x11, 1};
+    EXPECT_EQ(segments[6].payload, frame);
+}
+
 TEST(JpegEncoder, WritesTheSameBytesAsExpandedScanlines)
 {
     const struct {
