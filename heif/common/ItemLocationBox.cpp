@@ -89,10 +89,15 @@ void ItemLocationBox::addLocation(const ItemLocation& location)
     items.push_back(location);
 }
 
+ItemLocationBox::ItemLocationList::iterator ItemLocationBox::findMutableItem(std::uint32_t itemId)
+{
+    return std::find_if(items.begin(), items.end(),
+                        [itemId](const ItemLocation& item) { return item.getItemId() == itemId; });
+}
+
 void ItemLocationBox::addExtent(std::uint32_t itemId, const ItemLocationExtent& extent)
 {
-    const auto found = std::find_if(items.begin(), items.end(),
-                                    [itemId](const ItemLocation& item) { return item.getItemId() == itemId; });
+    const auto found = findMutableItem(itemId);
     if (found == items.end()) {
         throw std::runtime_error("ItemLocationBox::addExtent() invalid item id");
     }
@@ -112,8 +117,7 @@ bool ItemLocationBox::hasItemIdEntry(std::uint32_t itemId) const
 
 bool ItemLocationBox::setItemDataReferenceIndex(std::uint32_t itemId, std::uint16_t dataReferenceIndex)
 {
-    const auto found = std::find_if(items.begin(), items.end(),
-                                    [itemId](const ItemLocation& item) { return item.getItemId() == itemId; });
+    const auto found = findMutableItem(itemId);
     if (found == items.end()) {
         return false;
     }

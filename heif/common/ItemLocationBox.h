@@ -42,6 +42,7 @@ public:
     void parseBox(BitStream& bitstr) override;
 
 private:
+    ItemLocationList::iterator findMutableItem(std::uint32_t itemId);
     void chooseVersion();
     void writeItem(BitStream& bitstr, const ItemLocation& location) const;
     ItemLocation parseItem(BitStream& bitstr, std::uint64_t& zeroWidthExtents) const;
