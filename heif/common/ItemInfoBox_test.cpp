@@ -119,7 +119,11 @@ TEST(ItemInfoEntry, VersionOneCarriesTheFileDeliveryExtension)
     entry.setItemInfoExtension(nullptr);
     ItemInfoEntry copied = copy;
     EXPECT_EQ(written(copied), input);
-    EXPECT_THROW(written(entry), std::runtime_error);
+
+    // The extension is optional: without one the entry ends after its strings.
+    const Bytes plain = fullBox("infe", 1, 0, cat({u16(3), u16(1), str("n", true), str("t", true), str("e", true)}));
+    EXPECT_EQ(written(entry), plain);
+    EXPECT_EQ(parsed<ItemInfoEntry>(plain).getItemInfoExtension(), nullptr);
     EXPECT_THROW(FDItemInfoExtension().setGroupId(256, 1), std::out_of_range);
 }
 

@@ -148,8 +148,8 @@ void ItemInfoEntry::chooseVersionForId()
 void ItemInfoEntry::writeBox(BitStream& bitstr)
 {
     chooseVersionForId();
-    if (getVersion() == 1 && (!itemInfoExtension || extensionType.size() != 4)) {
-        throw std::runtime_error("ItemInfoEntry: version 1 entry needs an extension type and extension");
+    if (getVersion() == 1 && itemInfoExtension && extensionType.size() != 4) {
+        throw std::runtime_error("ItemInfoEntry: extension type is not four characters");
     }
     if (getVersion() >= 2 && itemType.size() != 4) {
         throw std::runtime_error("ItemInfoEntry: item type is not four characters");
@@ -168,7 +168,8 @@ void ItemInfoEntry::writeFields(BitStream& bitstr)
         bitstr.writeNullTerminatedString(itemName);
         bitstr.writeNullTerminatedString(contentType);
         bitstr.writeNullTerminatedString(contentEncoding);
-        if (version == 1) {
+        // The extension of a version 1 entry is optional.
+        if (version == 1 && itemInfoExtension) {
             bitstr.writeString(extensionType);
             itemInfoExtension->write(bitstr);
         }
@@ -213,7 +214,7 @@ void ItemInfoEntry::parseFields(BitStream& bitstr)
         bitstr.readNullTerminatedString(itemName);
         bitstr.readNullTerminatedString(contentType);
         contentEncoding = BoxReading::readOptionalString(bitstr);
-        if (version == 1) {
+        if (version == 1 && bitstr.getBytesLeft() > 0) {
             bitstr.readString(extensionType, 4);
             auto extension = std::make_unique<FDItemInfoExtension>();
             extension->parse(bitstr);

@@ -39,9 +39,10 @@ public:
     void setItemInfoExtension(std::unique_ptr<ItemInfoExtension> extension);
     const ItemInfoExtension* getItemInfoExtension() const;
 
-    // Throws std::runtime_error for a version 1 entry without its extension, a
-    // type that is not four characters, or an ID that the version cannot hold
-    // (a version 2 entry with an ID above 0xFFFF is written as version 3).
+    // Throws std::runtime_error for a type that is not four characters or an
+    // ID that the version cannot hold (a version 2 entry with an ID above
+    // 0xFFFF is written as version 3). A version 1 entry without an extension
+    // is written without the optional extension fields.
     void writeBox(BitStream& bitstr) override;
     // Reads within the stream it is given: one whole entry.
     void parseBox(BitStream& bitstr) override;
