@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -254,6 +255,21 @@ TEST(Photoveer, StopsAtAnImageThatCannotBeDecoded)
     EXPECT_FALSE(fs::exists(dir.file("out-2.jpg")));
     EXPECT_FALSE(fs::exists(dir.file("out-3.jpg")));
     EXPECT_EQ(run.err.rfind("Could not decode image: 1: ", 0), 0u) << run.err;
+}
+
+TEST(Photoveer, RefusesTruncatedFilesWithoutWritingAnything)
+{
+    TempDir dir;
+    HeifFixture::write(dir.file("full.heic"), distinctImages(2));
+    const std::vector<uint8_t> full = jpeg_test::readBytes(dir.file("full.heic"));
+    for (size_t length = 0; length < full.size(); length += std::max<size_t>(1, full.size() / 40)) {
+        SCOPED_TRACE(length);
+        writeBytes(dir.file("cut.heic"), std::string(full.begin(), full.begin() + static_cast<long>(length)));
+        const Outcome run = convert(dir.file("cut.heic"), dir.file("out.jpg"));
+        EXPECT_FALSE(run.result);
+        EXPECT_TRUE(run.written.empty());
+        EXPECT_FALSE(fs::exists(dir.file("out-1.jpg")));
+    }
 }
 
 TEST(Photoveer, WritesTheDepthImageBesideTheFirstDotOfTheTemplate)
