@@ -20,42 +20,6 @@ using testing_support::HeifFixture;
 using testing_support::HeifImageSpec;
 using testing_support::TempDir;
 
-// The plain writer the encoder must match byte for byte: full-resolution
-// YCbCr scanlines in which each chroma sample serves its 2x2 block.
-void writeRowByRow(const heif_image* image, int quality, const std::string& path)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(file, nullptr);
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr error;
-    cinfo.err = jpeg_std_error(&error);
-    jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, file);
-    const int width = heif_image_get_width(image, heif_channel_Y);
-    const int height = heif_image_get_height(image, heif_channel_Y);
-    cinfo.image_width = static_cast<JDIMENSION>(width);
-    cinfo.image_height = static_cast<JDIMENSION>(height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_YCbCr;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, quality, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        const int y = static_cast<int>(cinfo.next_scanline);
-        for (int x = 0; x < width; ++x) {
-            row[3 * x] = heif_test::sample(image, heif_channel_Y, x, y);
-            row[3 * x + 1] = heif_test::sample(image, heif_channel_Cb, x / 2, y / 2);
-            row[3 * x + 2] = heif_test::sample(image, heif_channel_Cr, x / 2, y / 2);
-        }
-        JSAMPROW rows[] = {row.data()};
-        jpeg_write_scanlines(&cinfo, rows, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::fclose(file);
-}
-
 // A fixture file and its first image handle, for the metadata the encoder reads.
 struct FixtureImage {
     TempDir dir;
@@ -190,7 +154,7 @@ TEST(JpegEncoder, WritesTheSameBytesAsExpandedScanlines)
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " q" << c.quality);
         const auto image = heif_test::syntheticImage(c.width, c.height, 8, static_cast<uint32_t>(c.width * 131 + c.height));
-        writeRowByRow(image.get(), c.quality, fixture.dir.file("rows.jpg"));
+        jpeg_test::writeRowByRow(image.get(), c.quality, fixture.dir.file("rows.jpg"));
         ASSERT_TRUE(JpegEncoder(c.quality, false).encode(fixture.handle.get(), image.get(), fixture.dir.file("raw.jpg")));
         EXPECT_TRUE(jpeg_test::readBytes(fixture.dir.file("raw.jpg")) == jpeg_test::readBytes(fixture.dir.file("rows.jpg")));
     }

@@ -14,6 +14,8 @@
 
 #include <jpeglib.h>
 
+#include "Heic/Convert/HeifTestFile.h"
+
 namespace jpeg_test {
 
 inline std::vector<uint8_t> readBytes(const std::string& path)
@@ -148,6 +150,61 @@ inline Decoded decodeFile(const std::string& path)
         return Decoded();
     }
     return decoded;
+}
+
+// The plain writer the encoder must match byte for byte: full-resolution
+// YCbCr scanlines in which each chroma sample serves its 2x2 block.
+inline void writeRowByRow(const heif_image* image, int quality, const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr error;
+    cinfo.err = jpeg_std_error(&error);
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, file);
+    const int width = heif_image_get_width(image, heif_channel_Y);
+    const int height = heif_image_get_height(image, heif_channel_Y);
+    cinfo.image_width = static_cast<JDIMENSION>(width);
+    cinfo.image_height = static_cast<JDIMENSION>(height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_YCbCr;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    int strideY = 0, strideCb = 0, strideCr = 0;
+    const uint8_t* planeY = heif_image_get_plane_readonly(image, heif_channel_Y, &strideY);
+    const uint8_t* planeCb = heif_image_get_plane_readonly(image, heif_channel_Cb, &strideCb);
+    const uint8_t* planeCr = heif_image_get_plane_readonly(image, heif_channel_Cr, &strideCr);
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = static_cast<int>(cinfo.next_scanline);
+        for (int x = 0; x < width; ++x) {
+            row[3 * x] = planeY[y * strideY + x];
+            row[3 * x + 1] = planeCb[(y / 2) * strideCb + x / 2];
+            row[3 * x + 2] = planeCr[(y / 2) * strideCr + x / 2];
+        }
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&cinfo, rows, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::fclose(file);
+}
+
+// The bytes from the first quantization table on: the coded image without
+// the application segments before it.
+inline std::vector<uint8_t> fromTables(const std::vector<uint8_t>& bytes)
+{
+    for (size_t pos = 2; pos + 4 <= bytes.size();) {
+        if (bytes[pos] != 0xFF)
+            break;
+        if (bytes[pos + 1] == 0xDB)
+            return std::vector<uint8_t>(bytes.begin() + static_cast<long>(pos), bytes.end());
+        pos += 2 + (size_t{bytes[pos + 2]} << 8 | bytes[pos + 3]);
+    }
+    ADD_FAILURE() << "no quantization table";
+    return {};
 }
 
 } // namespace jpeg_test

@@ -357,6 +357,10 @@ TEST(Photoveer, ConvertsTheSamplePhotographs)
             }
         }
         EXPECT_LT(sum / count, 2.0);
+        // Past its metadata segments the file is the one plain scanline writing gives.
+        jpeg_test::writeRowByRow(expected.get(), 100, dir.file("rows.jpg"));
+        EXPECT_TRUE(jpeg_test::fromTables(jpeg_test::readBytes(dir.file("photo.jpg")))
+                    == jpeg_test::fromTables(jpeg_test::readBytes(dir.file("rows.jpg"))));
         ++converted;
     }
     if (converted == 0)
