@@ -6,4 +6,6 @@ NSTableCellLabel::NSTableCellLabel(const QString& text, QWidget* parent) : QLabe
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setTextInteractionFlags(Qt::NoTextInteraction);
+    // File names and messages are shown as they are, never as markup.
+    setTextFormat(Qt::PlainText);
 }

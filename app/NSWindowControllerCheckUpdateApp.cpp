@@ -170,6 +170,8 @@ void NSWindowControllerCheckUpdateApp::loadWindow()
     scrollView_ = new QScrollArea(window_);
     scrollView_->setWidgetResizable(true);
     updateInfo_ = new QLabel;
+    // The document comes from the network: its text is never read as markup.
+    updateInfo_->setTextFormat(Qt::PlainText);
     updateInfo_->setWordWrap(true);
     updateInfo_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     updateInfo_->setTextInteractionFlags(Qt::TextSelectableByMouse);

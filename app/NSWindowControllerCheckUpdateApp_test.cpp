@@ -158,6 +158,7 @@ TEST_F(CheckUpdateTest, ANewerVersionOffersItsDownload)
     EXPECT_EQ(controller->NewVersionTitle()->text(), QStringLiteral("NewVersionTitle"));
     EXPECT_TRUE(controller->NewVersionTitle()->isVisible());
     EXPECT_EQ(controller->UpdateInfo()->text(), QStringLiteral("Faster conversion"));
+    EXPECT_EQ(controller->UpdateInfo()->textFormat(), Qt::PlainText);
     EXPECT_TRUE(controller->NewVersionTitleScrollView()->isVisible());
     EXPECT_TRUE(offersDownload());
     EXPECT_EQ(controller->UpdateAppButton()->text(), QStringLiteral("UpdateApp"));

@@ -4,12 +4,16 @@ namespace NSColorExtensions {
 
 namespace {
 
-// Reads the leading hexadecimal digits of a pair, as a scanner would; none gives 0.
+// Reads the leading hexadecimal digits of a pair after any blanks, as a
+// scanner would; none gives 0.
 int hexPair(const QString& pair)
 {
     int value = 0;
-    for (QChar c : pair) {
-        const int digit = QStringLiteral("0123456789ABCDEF").indexOf(c);
+    qsizetype i = 0;
+    while (i < pair.size() && pair[i].isSpace())
+        ++i;
+    for (; i < pair.size(); ++i) {
+        const int digit = QStringLiteral("0123456789ABCDEF").indexOf(pair[i]);
         if (digit < 0)
             break;
         value = value * 16 + digit;

@@ -16,6 +16,7 @@ TEST(ColorHex, ReadsSixHexDigitsAndFallsBackToWhite)
         {"\t\r\nfc3d39  ", 252, 61, 57},
         {"ZZ10ff", 0, 16, 255},
         {"1Z0000", 1, 0, 0},
+        {"0A 1ff", 10, 1, 255},
         {"abc", 255, 255, 255},
         {"", 255, 255, 255},
         {"74BBF7A", 255, 255, 255},
