@@ -2,7 +2,7 @@
 // heif-convert, alternating, each run in a fresh child process, and prints the
 // median wall time and peak memory of each and their ratios.
 //
-// Usage: convert_bench [input.heic] [runs]   (default: the shared landscape sample, 7 runs)
+// Usage: convert_bench [input.heic] [runs]   (default: the shared landscape sample, 9 runs)
 
 #include "Heic/Convert/Photoveer.h"
 
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
         return convertInChild(argv[2], argv[3]);
 
     const std::string input = argc > 1 ? argv[1] : defaultInput();
-    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+    const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
     if (!fs::exists(input)) {
         std::fprintf(stderr, "no input file %s\n", input.c_str());
         return 1;
