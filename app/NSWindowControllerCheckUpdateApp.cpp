@@ -1,12 +1,12 @@
 #include "app/NSWindowControllerCheckUpdateApp.h"
 
+#include "app/Localized.h"
 #include "platform/Bundle.h"
 #include "platform/MainQueue.h"
 #include "platform/UrlSession.h"
 #include "platform/Workspace.h"
 #include "ui/BackgroundMovableWindow.h"
 #include "ui/NSButtonBackgroundColor.h"
-#include "user/NSUserInfo.h"
 
 #include <json/json.h>
 
@@ -79,7 +79,7 @@ QString NSWindowControllerCheckUpdateApp::text(const QString& key) const
 {
     if (sources_.text)
         return sources_.text(key);
-    return Bundle::main().localizedString(key, NSUserInfo::shareInstance().LanguageStrings());
+    return Localized::string(key);
 }
 
 QString NSWindowControllerCheckUpdateApp::info(const QString& key) const

@@ -1,5 +1,6 @@
 #include "app/NSWindowsAbout.h"
 
+#include "app/Localized.h"
 #include "platform/Bundle.h"
 #include "platform/Workspace.h"
 #include "ui/BackgroundMovableWindow.h"
@@ -8,7 +9,6 @@
 #include "ui/NSColorExtensions.h"
 #include "ui/NSViewUserMainColor.h"
 #include "ui/NamedImage.h"
-#include "user/NSUserInfo.h"
 
 #include <QApplication>
 
@@ -86,7 +86,7 @@ QString NSWindowsAbout::text(const QString& key) const
 {
     if (sources_.text)
         return sources_.text(key);
-    return Bundle::main().localizedString(key, NSUserInfo::shareInstance().LanguageStrings());
+    return Localized::string(key);
 }
 
 QString NSWindowsAbout::info(const QString& key) const

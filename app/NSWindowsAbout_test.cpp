@@ -1,5 +1,6 @@
 #include "app/NSWindowsAbout.h"
 
+#include "platform/Bundle.h"
 #include "platform/Workspace.h"
 #include "ui/LLButton.h"
 
@@ -86,6 +87,26 @@ TEST(NSWindowsAbout, TheSiteLinkOpensTheLocalisedAddress)
     about.Website()->click();
     Workspace::setOpener({});
     EXPECT_EQ(opened, QList<QUrl>{QUrl(QStringLiteral("https://www.example.test"))});
+}
+
+} // namespace
+
+namespace {
+
+TEST(AboutAndUpdateTexts, BothTablesHoldEveryKeyAndTheAddressesAreWebAddresses)
+{
+    const Bundle bundle;
+    for (const char* table : {"CN", "GB"}) {
+        for (const char* key : {"About", "AppVersion", "Website", "WebsiteURL", "Copyright", "CheckUpdateApp", "UpdateApp",
+                                "Cloes", "UpdateCheckAppUrl", "NewVersionTitle", "CurrNewVersionTitle"}) {
+            SCOPED_TRACE(std::string(table) + " " + key);
+            EXPECT_FALSE(bundle.localizedString(QString::fromUtf8(key), QString::fromUtf8(table)).isEmpty());
+        }
+        for (const char* key : {"WebsiteURL", "UpdateCheckAppUrl"}) {
+            const QUrl url(bundle.localizedString(QString::fromUtf8(key), QString::fromUtf8(table)));
+            EXPECT_EQ(url.scheme(), QStringLiteral("https")) << table << " " << key;
+        }
+    }
 }
 
 } // namespace
