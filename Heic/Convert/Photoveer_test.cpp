@@ -151,6 +151,28 @@ TEST(Photoveer, WritesOneFilePerImageNamedAfterTheTemplate)
     }
 }
 
+TEST(Photoveer, ConvertsOddSizesAndDeepImages)
+{
+    const HeifImageSpec cases[] = {
+        {.width = 40, .height = 24, .bitDepth = 10, .seed = 1},
+        {.width = 1, .height = 1},
+        {.width = 33, .height = 17, .seed = 2},
+        {.width = 17, .height = 2, .seed = 3},
+    };
+    for (const HeifImageSpec& spec : cases) {
+        SCOPED_TRACE(testing::Message() << spec.width << "x" << spec.height << " " << spec.bitDepth << " bits");
+        TempDir dir;
+        HeifFixture::write(dir.file("in.heic"), spec);
+        const Outcome run = convert(dir.file("in.heic"), dir.file("out.jpg"), 100);
+        ASSERT_TRUE(run.result) << run.err;
+        EXPECT_EQ(run.err, "");
+        const jpeg_test::Decoded decoded = jpeg_test::decodeFile(dir.file("out.jpg"));
+        ASSERT_EQ(decoded.width, spec.width);
+        ASSERT_EQ(decoded.height, spec.height);
+        EXPECT_LT(lumaDistance(decoded, spec), 3.0);
+    }
+}
+
 TEST(Photoveer, PassesQualityToTheEncoderWithMinusOneAsHundred)
 {
     const struct {
