@@ -1,3 +1,6 @@
 #include "ui/NSTableNavigationColorView.h"
 
-NSTableNavigationColorView::NSTableNavigationColorView(QWidget* parent) : ColorFillView(ColorFill{QColor(245, 245, 245)}, parent) {}
+NSTableNavigationColorView::NSTableNavigationColorView(QWidget* parent)
+    : ColorFillView(ColorFill{QColor(245, 245, 245)}, parent)
+{
+}

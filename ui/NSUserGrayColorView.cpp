@@ -1,3 +1,6 @@
 #include "ui/NSUserGrayColorView.h"
 
-NSUserGrayColorView::NSUserGrayColorView(QWidget* parent) : ColorFillView(ColorFill{QColor(214, 214, 214)}, parent) {}
+NSUserGrayColorView::NSUserGrayColorView(QWidget* parent)
+    : ColorFillView(ColorFill{QColor(214, 214, 214)}, parent)
+{
+}

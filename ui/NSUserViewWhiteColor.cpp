@@ -1,3 +1,6 @@
 #include "ui/NSUserViewWhiteColor.h"
 
-NSUserViewWhiteColor::NSUserViewWhiteColor(QWidget* parent) : ColorFillView(ColorFill{QColor(255, 255, 255)}, parent) {}
+NSUserViewWhiteColor::NSUserViewWhiteColor(QWidget* parent)
+    : ColorFillView(ColorFill{QColor(255, 255, 255)}, parent)
+{
+}

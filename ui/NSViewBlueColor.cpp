@@ -1,3 +1,6 @@
 #include "ui/NSViewBlueColor.h"
 
-NSViewBlueColor::NSViewBlueColor(QWidget* parent) : ColorFillView(ColorFill{QColor(211, 239, 255), ColorFill::RoundedLine}, parent) {}
+NSViewBlueColor::NSViewBlueColor(QWidget* parent)
+    : ColorFillView(ColorFill{QColor(211, 239, 255), ColorFill::RoundedLine}, parent)
+{
+}

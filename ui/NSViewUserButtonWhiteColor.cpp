@@ -1,3 +1,6 @@
 #include "ui/NSViewUserButtonWhiteColor.h"
 
-NSViewUserButtonWhiteColor::NSViewUserButtonWhiteColor(QWidget* parent) : ColorFillView(ColorFill{QColor(255, 255, 255), ColorFill::RoundedPlate}, parent) {}
+NSViewUserButtonWhiteColor::NSViewUserButtonWhiteColor(QWidget* parent)
+    : ColorFillView(ColorFill{QColor(255, 255, 255), ColorFill::RoundedPlate}, parent)
+{
+}

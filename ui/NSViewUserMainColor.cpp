@@ -1,3 +1,6 @@
 #include "ui/NSViewUserMainColor.h"
 
-NSViewUserMainColor::NSViewUserMainColor(QWidget* parent) : ColorFillView(ColorFill{QColor(18, 105, 113)}, parent) {}
+NSViewUserMainColor::NSViewUserMainColor(QWidget* parent)
+    : ColorFillView(ColorFill{QColor(18, 105, 113)}, parent)
+{
+}

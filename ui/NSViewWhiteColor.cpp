@@ -1,3 +1,6 @@
 #include "ui/NSViewWhiteColor.h"
 
-NSViewWhiteColor::NSViewWhiteColor(QWidget* parent) : ColorFillView(ColorFill{QColor(255, 255, 255), ColorFill::RoundedLine}, parent) {}
+NSViewWhiteColor::NSViewWhiteColor(QWidget* parent)
+    : ColorFillView(ColorFill{QColor(255, 255, 255), ColorFill::RoundedLine}, parent)
+{
+}
