@@ -130,6 +130,19 @@ TEST(Jpeg2000Codec, EncodesImagesSmallerThanTheDefaultResolutionLevels)
     }
 }
 
+TEST(Jpeg2000Codec, LargeImagesGoInTilesAndStayLossless)
+{
+    // 1025 x 1030: tiles of 1024 leave a one-pixel column and a six-pixel row at the edges.
+    QImage source(1025, 1030, QImage::Format_RGB32);
+    for (int y = 0; y < source.height(); ++y)
+        for (int x = 0; x < source.width(); ++x)
+            source.setPixel(x, y, qRgb((x * 7 + y) % 256, (x ^ y) % 256, (x * y + 3) % 256));
+    const QByteArray encoded = Jpeg2000Codec::encode(source);
+    const QImage decoded = Jpeg2000Codec::decode(encoded);
+    ASSERT_EQ(decoded.size(), source.size());
+    EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32), source);
+}
+
 TEST(JpegOutput, QualityChangesTheSize)
 {
     QImage noisy(120, 90, QImage::Format_RGB32);

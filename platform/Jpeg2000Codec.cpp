@@ -2,11 +2,13 @@
 
 #include <openjpeg.h>
 
+#include <QRect>
 #include <QThread>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -125,38 +127,68 @@ OPJ_BOOL seekWrite(OPJ_OFF_T position, void* user)
     return OPJ_TRUE;
 }
 
-OpjImagePtr imageFromQImage(const QImage& source)
+constexpr int kTileSide = 1024;
+
+// An image header without sample buffers: the samples go in tile by tile, so
+// the whole picture is never held a second time as 32-bit samples.
+OpjImagePtr tiledImage(int width, int height, int count)
 {
-    const bool alpha = source.hasAlphaChannel();
-    const QImage rgb = source.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
-    const int count = alpha ? 4 : 3;
     opj_image_cmptparm_t parameters[4];
     std::memset(parameters, 0, sizeof parameters);
     for (int c = 0; c < count; ++c) {
         parameters[c].dx = 1;
         parameters[c].dy = 1;
-        parameters[c].w = static_cast<OPJ_UINT32>(rgb.width());
-        parameters[c].h = static_cast<OPJ_UINT32>(rgb.height());
+        parameters[c].w = static_cast<OPJ_UINT32>(width);
+        parameters[c].h = static_cast<OPJ_UINT32>(height);
         parameters[c].prec = 8;
         parameters[c].sgnd = 0;
     }
-    OpjImagePtr image(opj_image_create(static_cast<OPJ_UINT32>(count), parameters, OPJ_CLRSPC_SRGB));
+    OpjImagePtr image(opj_image_tile_create(static_cast<OPJ_UINT32>(count), parameters, OPJ_CLRSPC_SRGB));
     if (!image)
         return nullptr;
     image->x0 = 0;
     image->y0 = 0;
-    image->x1 = static_cast<OPJ_UINT32>(rgb.width());
-    image->y1 = static_cast<OPJ_UINT32>(rgb.height());
-    if (alpha)
+    image->x1 = static_cast<OPJ_UINT32>(width);
+    image->y1 = static_cast<OPJ_UINT32>(height);
+    if (count == 4)
         image->comps[3].alpha = 1;
-    const int width = rgb.width();
-    for (int y = 0; y < rgb.height(); ++y) {
-        const uchar* line = rgb.constScanLine(y);
-        for (int x = 0; x < width; ++x)
-            for (int c = 0; c < count; ++c)
-                image->comps[c].data[static_cast<size_t>(y) * width + x] = line[x * count + c];
-    }
     return image;
+}
+
+// One tile's samples, component after component, one byte each.
+void fillTile(const QImage& argb, QRect tile, int count, std::vector<OPJ_BYTE>& buffer)
+{
+    const size_t plane = static_cast<size_t>(tile.width()) * tile.height();
+    buffer.resize(plane * count);
+    size_t index = 0;
+    for (int y = tile.top(); y <= tile.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = tile.left(); x <= tile.right(); ++x, ++index) {
+            const QRgb pixel = line[x];
+            buffer[index] = static_cast<OPJ_BYTE>(qRed(pixel));
+            buffer[plane + index] = static_cast<OPJ_BYTE>(qGreen(pixel));
+            buffer[2 * plane + index] = static_cast<OPJ_BYTE>(qBlue(pixel));
+            if (count == 4)
+                buffer[3 * plane + index] = static_cast<OPJ_BYTE>(qAlpha(pixel));
+        }
+    }
+}
+
+bool writeTiles(opj_codec_t* codec, opj_stream_t* stream, const QImage& argb, int count)
+{
+    std::vector<OPJ_BYTE> buffer;
+    const int columns = (argb.width() + kTileSide - 1) / kTileSide;
+    const int rows = (argb.height() + kTileSide - 1) / kTileSide;
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            const QRect tile = QRect(column * kTileSide, row * kTileSide, kTileSide, kTileSide) & argb.rect();
+            fillTile(argb, tile, count, buffer);
+            if (!opj_write_tile(codec, static_cast<OPJ_UINT32>(row * columns + column), buffer.data(),
+                                static_cast<OPJ_UINT32>(buffer.size()), stream))
+                return false;
+        }
+    }
+    return true;
 }
 
 // Every component must cover the whole image at full resolution with 1 to 16 bits.
@@ -232,7 +264,14 @@ QByteArray Jpeg2000Codec::encode(const QImage& source)
 {
     if (source.isNull())
         return {};
-    OpjImagePtr image = imageFromQImage(source);
+    const bool alpha = source.hasAlphaChannel();
+    const int count = alpha ? 4 : 3;
+    // Already 32-bit images are read in place.
+    const QImage argb =
+        source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
+            ? source
+            : source.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    OpjImagePtr image = tiledImage(argb.width(), argb.height(), count);
     if (!image)
         return {};
     opj_cparameters_t parameters;
@@ -241,8 +280,13 @@ QByteArray Jpeg2000Codec::encode(const QImage& source)
     parameters.tcp_rates[0] = 0; // lossless
     parameters.cp_disto_alloc = 1;
     parameters.tcp_mct = 1;
+    parameters.tile_size_on = OPJ_TRUE;
+    parameters.cp_tx0 = 0;
+    parameters.cp_ty0 = 0;
+    parameters.cp_tdx = kTileSide;
+    parameters.cp_tdy = kTileSide;
     // Small images cannot hold the default six resolution levels.
-    const int shortSide = std::min(source.width(), source.height());
+    const int shortSide = std::min({argb.width(), argb.height(), kTileSide});
     while (parameters.numresolution > 1 && (1 << (parameters.numresolution - 1)) > shortSide)
         --parameters.numresolution;
 
@@ -263,8 +307,8 @@ QByteArray Jpeg2000Codec::encode(const QImage& source)
     opj_stream_set_write_function(stream.get(), writeBytes);
     opj_stream_set_skip_function(stream.get(), skipWrite);
     opj_stream_set_seek_function(stream.get(), seekWrite);
-    if (!opj_start_compress(codec.get(), image.get(), stream.get()) || !opj_encode(codec.get(), stream.get()) ||
-        !opj_end_compress(codec.get(), stream.get()))
+    if (!opj_start_compress(codec.get(), image.get(), stream.get()) ||
+        !writeTiles(codec.get(), stream.get(), argb, count) || !opj_end_compress(codec.get(), stream.get()))
         return {};
     stream.reset(); // flushes the last buffered bytes into the sink
     return out;
