@@ -1,0 +1,57 @@
+#include "app/ServerBase.h"
+
+#include "app/NSWindowControllerCheckUpdateApp.h"
+#include "user/AnalyticsHosts.h"
+#include "user/HttpApi.h"
+
+#include <QtGlobal>
+
+std::optional<QUrl> ServerBase::fromEnvironment()
+{
+    const QString text = qEnvironmentVariable(kVariable);
+    if (text.isEmpty())
+        return std::nullopt;
+    return parse(text);
+}
+
+std::optional<QUrl> ServerBase::parse(const QString& text)
+{
+    const QUrl url(text, QUrl::StrictMode);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return std::nullopt;
+    return url;
+}
+
+QString ServerBase::rebase(const QString& address, const QUrl& base)
+{
+    QUrl url(address);
+    url.setScheme(base.scheme());
+    url.setHost(base.host());
+    url.setPort(base.port());
+    url.setUserInfo(QString());
+    return url.toString();
+}
+
+QString ServerBase::authority(const QUrl& base)
+{
+    return base.authority(QUrl::FullyEncoded);
+}
+
+QString ServerBase::analyticsHost(int languageCode)
+{
+    const std::optional<QUrl> base = fromEnvironment();
+    if (base && qEnvironmentVariableIsEmpty(AnalyticsHosts::kOverrideVariable))
+        return authority(*base);
+    return AnalyticsHosts::forLanguage(languageCode);
+}
+
+void ServerBase::apply(const QUrl& base, HttpApi& api, const QString& updateDocumentAddress)
+{
+    api.setCN_UrlHTTP(rebase(HttpApi::defaultCN_UrlHTTP(), base));
+    api.setEN_UrlHTTP(rebase(HttpApi::defaultEN_UrlHTTP(), base));
+    api.setWXLoginUrl(rebase(HttpApi::defaultWXLoginUrl(), base));
+    // The update check reads its address override from the environment.
+    if (qEnvironmentVariableIsEmpty(NSWindowControllerCheckUpdateApp::kUrlOverrideVariable))
+        qputenv(NSWindowControllerCheckUpdateApp::kUrlOverrideVariable, rebase(updateDocumentAddress, base).toUtf8());
+}

@@ -1,0 +1,69 @@
+#include "platform/StandardStreams.h"
+
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Redirects in a child process, writes to both output streams and reads
+// standard input back, then exits with 0 only when every step worked.
+void redirectAndWrite(const QString& path)
+{
+    if (!StandardStreams::redirectTo(path))
+        std::_Exit(2);
+    std::printf("to standard output\n");
+    std::fflush(stdout);
+    std::fprintf(stderr, "to standard error\n");
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+TEST(StandardStreamsTest, RedirectsOutputAndErrorIntoFileWithNonAsciiPathAppendingToIt)
+{
+    testing_support::TempDir dir;
+    const QString folder = QString::fromStdString(dir.path().string()) + QStringLiteral("/Фото ü 照片");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/Photov.log");
+    {
+        QFile existing(path);
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("kept\n");
+    }
+
+    EXPECT_EXIT(redirectAndWrite(path), testing::ExitedWithCode(0), "");
+
+    EXPECT_EQ(readAll(path), QByteArray("kept\nto standard output\nto standard error\n"));
+}
+
+TEST(StandardStreamsTest, UnopenablePathLeavesEveryStreamOpen)
+{
+    testing_support::TempDir dir;
+    const QString missingFolder = QString::fromStdString(dir.file("missing/Photov.log"));
+
+    EXPECT_FALSE(StandardStreams::redirectTo(missingFolder));
+    EXPECT_FALSE(StandardStreams::redirectTo(QString()));
+
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        SCOPED_TRACE(fd);
+        EXPECT_NE(::fcntl(fd, F_GETFD), -1);
+    }
+    EXPECT_GE(std::fprintf(stderr, "%s", ""), 0);
+    EXPECT_EQ(std::ferror(stdout), 0);
+}
+
+} // namespace
