@@ -409,7 +409,7 @@ TEST_F(LaunchReportsTest, ReportsCarryTheLaunchIdentity)
 
 TEST_F(LaunchReportsTest, SilentServerHoldsTheLaunchNoLongerThanTheBudget)
 {
-    for (const AnalyticsReply reply : {AnalyticsReply::TooLate}) {
+    for (const AnalyticsReply reply : {AnalyticsReply::TooLate, AnalyticsReply::NoReply}) {
         SCOPED_TRACE(static_cast<int>(reply));
         server.clear();
         server.setReply(reply);

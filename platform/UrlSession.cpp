@@ -8,6 +8,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstring>
 #include <future>
 #include <mutex>
 
@@ -76,6 +78,50 @@ QNetworkRequest networkRequest(const UrlRequest& request)
     return result;
 }
 
+// A request body that can be read once and never rewound. Qt sends a request
+// again when the server drops the connection without answering; a POST must
+// reach the server at most once (a report would be counted twice), and a body
+// that cannot be rewound turns that second send into an error.
+class SingleUseBody : public QIODevice {
+public:
+    explicit SingleUseBody(const QByteArray& bytes) : bytes_(bytes) { open(QIODevice::ReadOnly); }
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    qint64 bytesAvailable() const override { return bytes_.size() - position_ + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = std::min(maxSize, bytes_.size() - position_);
+        std::memcpy(data, bytes_.constData() + position_, static_cast<size_t>(count));
+        position_ += count;
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray bytes_;
+    qint64 position_ = 0;
+};
+
+bool isIdempotent(const QByteArray& method)
+{
+    return method == "GET" || method == "HEAD";
+}
+
+QNetworkReply* sendOnce(QNetworkAccessManager* manager, const UrlRequest& request)
+{
+    QNetworkRequest networkRequest = ::networkRequest(request);
+    if (isIdempotent(request.method))
+        return manager->sendCustomRequest(networkRequest, request.method, request.body);
+    auto* body = new SingleUseBody(request.body);
+    networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
+    QNetworkReply* reply = manager->sendCustomRequest(networkRequest, request.method, body);
+    body->setParent(reply);
+    return reply;
+}
+
 // Runs on the session's thread.
 void startRequest(QNetworkAccessManager* manager, const UrlRequest& request,
                   const UrlSession::Completion& completion)
@@ -84,7 +130,7 @@ void startRequest(QNetworkAccessManager* manager, const UrlRequest& request,
         completion(failure(QStringLiteral("unsupported URL")));
         return;
     }
-    QNetworkReply* reply = manager->sendCustomRequest(networkRequest(request), request.method, request.body);
+    QNetworkReply* reply = sendOnce(manager, request);
     auto timedOut = std::make_shared<bool>(false);
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);

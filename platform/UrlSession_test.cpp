@@ -113,6 +113,23 @@ TEST_F(UrlSessionTest, SynchronousPostBlocksWithoutRunningTheGuiEventLoop)
     EXPECT_TRUE(QTest::qWaitFor([&] { return queuedTaskRan; }, 1000));
 }
 
+TEST_F(UrlSessionTest, PostReachesAServerThatDropsTheConnectionOnlyOnce)
+{
+    reply = HttpReply{200, "", "", 0ms, true};
+    for (const QByteArray& body : {QByteArray("BODY"), QByteArray()}) {
+        SCOPED_TRACE(body.toStdString());
+        server.clearRequests();
+        const UrlResponse response = session.postSynchronous(urlOf(server, "/action.ashx"), body, {}, 2s);
+        EXPECT_FALSE(response.data.has_value());
+        EXPECT_FALSE(response.errorText.isEmpty());
+        // Give a second send time to arrive.
+        EXPECT_FALSE(server.waitForRequests(2, 500ms));
+        ASSERT_EQ(server.requests().size(), 1u);
+        EXPECT_EQ(server.requests()[0].body, body.toStdString());
+        EXPECT_EQ(server.requests()[0].headers.at("content-length"), std::to_string(body.size()));
+    }
+}
+
 TEST_F(UrlSessionTest, SynchronousPostEndsAtItsTimeOut)
 {
     reply = HttpReply{200, "1", "text/plain", 5000ms};
