@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
@@ -130,6 +131,12 @@ QWidget* NSMianWindow::makeSettingsArea()
     OpenPathBt->setFlat(true);
     DazeDiBt = new QPushButton(area);
     DazeDiBt->setMinimumSize(160, 48);
+    // The convert button is filled with the window's accent colour; its title is white.
+    QPalette accent = DazeDiBt->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        accent.setColor(group, QPalette::Button, QColor(18, 105, 113));
+    accent.setColor(QPalette::Disabled, QPalette::Button, QColor(120, 160, 165));
+    DazeDiBt->setPalette(accent);
 
     grid->addWidget(OutputFormatText, 0, 0);
     grid->addWidget(OutFileType, 0, 1);
