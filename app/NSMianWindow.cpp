@@ -97,9 +97,12 @@ QWidget* NSMianWindow::makeListArea()
     buttons->addWidget(AllDeleteBt);
     buttons->addStretch(1);
 
+    // The large add button lies over the empty list.
+    auto* list = new QGridLayout;
+    list->addWidget(TableView, 0, 0);
+    list->addWidget(AddHeicFileBt, 0, 0);
     layout->addWidget(TableNavigationView);
-    layout->addWidget(TableView, 1);
-    layout->addWidget(AddHeicFileBt, 1);
+    layout->addLayout(list, 1);
     layout->addLayout(buttons);
     return DropView;
 }
