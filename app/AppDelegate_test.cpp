@@ -9,6 +9,7 @@
 #include "platform/Defaults.h"
 #include "testing/FakeAnalyticsServer.h"
 #include "testing/FakeHttpServer.h"
+#include "testing/ScopedEnvironmentVariable.h"
 #include "testing/TempDir.h"
 #include "user/AnalyticsHosts.h"
 #include "user/HttpApi.h"
@@ -37,32 +38,7 @@ namespace {
 using testing_support::AnalyticsReply;
 using testing_support::FakeAnalyticsServer;
 
-// Sets an environment variable for the life of the object, then restores it.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::optional<QByteArray>& value) : name_(name)
-    {
-        if (qEnvironmentVariableIsSet(name))
-            saved_ = qgetenv(name);
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (saved_)
-            qputenv(name_, *saved_);
-        else
-            qunsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<QByteArray> saved_;
-};
+using ScopedVariable = testing_support::ScopedEnvironmentVariable;
 
 const QDate kToday(2026, 12, 12);
 
@@ -242,7 +218,7 @@ TEST_F(AppDelegateTest, AnalyticsIdentityFollowsLanguageOneAlone)
 
 TEST_F(AppDelegateTest, ServerBaseAimsBothLanguagesAtOneHostUnlessAnalyticsHostIsSet)
 {
-    const ScopedVariable base(ServerBase::kVariable, QByteArray("http://127.0.0.1:5"));
+    const ScopedVariable base(ServerBase::kVariable, "http://127.0.0.1:5");
     {
         const ScopedVariable noHost(AnalyticsHosts::kOverrideVariable, std::nullopt);
         for (const std::int64_t language : {0, 1}) {
@@ -251,7 +227,7 @@ TEST_F(AppDelegateTest, ServerBaseAimsBothLanguagesAtOneHostUnlessAnalyticsHostI
             EXPECT_EQ(analytics.domainName(), QStringLiteral("127.0.0.1:5")) << language;
         }
     }
-    const ScopedVariable host(AnalyticsHosts::kOverrideVariable, QByteArray("127.0.0.1:6"));
+    const ScopedVariable host(AnalyticsHosts::kOverrideVariable, "127.0.0.1:6");
     startSession(1);
     delegate->configureAnalytics(QString(), QString(), 1);
     EXPECT_EQ(analytics.domainName(), QStringLiteral("127.0.0.1:6"));
@@ -333,7 +309,7 @@ protected:
     }
 
     FakeAnalyticsServer server;
-    ScopedVariable base{ServerBase::kVariable, QByteArray("http://") + QByteArray::fromStdString(server.host())};
+    ScopedVariable base{ServerBase::kVariable, "http://" + server.host()};
     ScopedVariable noHost{AnalyticsHosts::kOverrideVariable, std::nullopt};
     ScopedVariable noUpdate{NSWindowControllerCheckUpdateApp::kUrlOverrideVariable, std::nullopt};
 };
@@ -444,9 +420,8 @@ TEST_F(LaunchReportsTest, ServerBaseAimsAccountApiAndUpdateDocumentAtTheBase)
 TEST_F(AppDelegateTest, AboutAndCheckUpdateItemsShowTheirWindows)
 {
     const ScopedVariable update(NSWindowControllerCheckUpdateApp::kUrlOverrideVariable,
-                                QByteArray("http://127.0.0.1:") +
-                                    QByteArray::number(testing_support::FakeHttpServer::closedPort()) +
-                                    QByteArray("/update.json"));
+                                "http://127.0.0.1:" + std::to_string(testing_support::FakeHttpServer::closedPort()) +
+                                    "/update.json");
     startSession(0);
 
     delegate->MenuAbout()->trigger();

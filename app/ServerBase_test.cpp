@@ -1,6 +1,7 @@
 #include "app/ServerBase.h"
 
 #include "app/NSWindowControllerCheckUpdateApp.h"
+#include "testing/ScopedEnvironmentVariable.h"
 #include "user/HttpApi.h"
 
 #include <gtest/gtest.h>
@@ -61,8 +62,8 @@ TEST(ServerBaseTest, ApplyAimsAccountServersAndUpdateDocumentUnlessItsOwnVariabl
     const char* updateVariable = NSWindowControllerCheckUpdateApp::kUrlOverrideVariable;
     const std::optional<QUrl> base = ServerBase::parse(QStringLiteral("http://127.0.0.1:4000"));
     ASSERT_TRUE(base);
+    const testing_support::ScopedEnvironmentVariable unset(updateVariable, std::nullopt);
 
-    qunsetenv(updateVariable);
     HttpApi api(QStringLiteral("0"), QStringLiteral("0123456789abcdef"), QStringLiteral("1.0.0"));
     ServerBase::apply(*base, api, QStringLiteral("https://www.example/update/linux.json"));
     EXPECT_EQ(api.CN_UrlHTTP(), QStringLiteral("http://127.0.0.1:4000/v1.0"));
@@ -70,10 +71,9 @@ TEST(ServerBaseTest, ApplyAimsAccountServersAndUpdateDocumentUnlessItsOwnVariabl
     EXPECT_TRUE(api.WXLoginUrl().startsWith(QStringLiteral("http://127.0.0.1:4000/")));
     EXPECT_EQ(qEnvironmentVariable(updateVariable), QStringLiteral("http://127.0.0.1:4000/update/linux.json"));
 
-    qputenv(updateVariable, "http://127.0.0.1:5000/own.json");
+    const testing_support::ScopedEnvironmentVariable own(updateVariable, "http://127.0.0.1:5000/own.json");
     ServerBase::apply(*base, api, QStringLiteral("https://www.example/update/linux.json"));
     EXPECT_EQ(qEnvironmentVariable(updateVariable), QStringLiteral("http://127.0.0.1:5000/own.json"));
-    qunsetenv(updateVariable);
 }
 
 } // namespace
