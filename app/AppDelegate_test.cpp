@@ -1,10 +1,12 @@
 #include "app/AppDelegate.h"
 
+#include "app/ConverterSettings.h"
 #include "app/MainMenu.h"
 #include "app/NSMianWindow.h"
 #include "app/NSWindowControllerCheckUpdateApp.h"
 #include "app/NSWindowsAbout.h"
 #include "app/ServerBase.h"
+#include "app/ViewController.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
 #include "testing/FakeAnalyticsServer.h"
@@ -23,6 +25,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenuBar>
 #include <QTest>
 
@@ -159,6 +162,35 @@ TEST_F(AppDelegateTest, LanguageSwitchLogsLocaleHidesMenuAndRefreshesOnlyOnRealC
             EXPECT_EQ(shown, Bundle::main().localizedString(key, table)) << key.toStdString();
         }
     }
+}
+
+TEST_F(AppDelegateTest, RealSwitchRelabelsConverterAndAboutWindowsSameLanguageLeavesThemAlone)
+{
+    startSession(0);
+    ViewController controller(*window, ConverterSettings(Defaults::standard()));
+    controller.viewDidLoad();
+    NSWindowsAbout::shareInstance().Show();
+    AppDelegate::Services services;
+    services.log = [](const QString&) {};
+    AppDelegate realDelegate(*menu, services);
+    const QString fileName = QStringLiteral("FileName");
+    const QString about = QStringLiteral("About");
+
+    window->FileNameTitle->setText(QStringLiteral("untouched"));
+    NSWindowsAbout::shareInstance().window()->setWindowTitle(QStringLiteral("untouched"));
+    realDelegate.setLanguage(0);
+    EXPECT_EQ(window->FileNameTitle->text(), QStringLiteral("untouched"));
+    EXPECT_EQ(NSWindowsAbout::shareInstance().window()->windowTitle(), QStringLiteral("untouched"));
+
+    realDelegate.setLanguage(1);
+    EXPECT_EQ(window->FileNameTitle->text(), Bundle::main().localizedString(fileName, QStringLiteral("CN")));
+    EXPECT_EQ(NSWindowsAbout::shareInstance().window()->windowTitle(),
+              Bundle::main().localizedString(about, QStringLiteral("CN")));
+
+    realDelegate.setLanguage(0);
+    EXPECT_EQ(window->FileNameTitle->text(), Bundle::main().localizedString(fileName, QStringLiteral("GB")));
+    EXPECT_NE(Bundle::main().localizedString(fileName, QStringLiteral("GB")),
+              Bundle::main().localizedString(fileName, QStringLiteral("CN")));
 }
 
 TEST_F(AppDelegateTest, OnlyEnglishAndSimplifiedChineseItemsSwitchLanguage)
