@@ -17,6 +17,9 @@ const unsigned char kJ2kSignature[] = {0xFF, 0x4F, 0xFF, 0x51};
 
 // Refuse images whose decoded size would be absurd for a photograph.
 constexpr quint64 kMaxPixels = 1ULL << 28;
+// The decoder holds every component as 32-bit samples, sized from the header:
+// without a bound over all components, a tiny file could claim gigabytes.
+constexpr quint64 kMaxSamples = 1ULL << 29;
 
 bool startsWith(const QByteArray& data, const unsigned char* magic, size_t length)
 {
@@ -209,6 +212,22 @@ bool layoutSupported(const opj_image_t& image)
     return true;
 }
 
+// What the header declares stays within both limits.
+bool headerWithinLimits(const opj_image_t& image)
+{
+    const quint64 width = image.x1 > image.x0 ? image.x1 - image.x0 : 0;
+    const quint64 height = image.y1 > image.y0 ? image.y1 - image.y0 : 0;
+    if (width == 0 || height == 0 || width * height > kMaxPixels)
+        return false;
+    quint64 samples = 0;
+    for (OPJ_UINT32 c = 0; c < image.numcomps; ++c) {
+        samples += static_cast<quint64>(image.comps[c].w) * image.comps[c].h;
+        if (samples > kMaxSamples)
+            return false;
+    }
+    return true;
+}
+
 int sampleAt(const opj_image_comp_t& comp, size_t index)
 {
     int value = comp.data[index];
@@ -343,9 +362,7 @@ QImage Jpeg2000Codec::decode(const QByteArray& data)
     if (!opj_read_header(stream.get(), codec.get(), &raw))
         return {};
     OpjImagePtr image(raw);
-    const quint64 width = image->x1 > image->x0 ? image->x1 - image->x0 : 0;
-    const quint64 height = image->y1 > image->y0 ? image->y1 - image->y0 : 0;
-    if (width == 0 || height == 0 || width * height > kMaxPixels)
+    if (!headerWithinLimits(*image))
         return {};
     if (!opj_decode(codec.get(), stream.get(), image.get()) || !opj_end_decompress(codec.get(), stream.get()))
         return {};
