@@ -6,6 +6,8 @@
 
 #include "platform/MainQueue.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 
 // Hands the worker's reports to the GUI thread. A report that arrives after
@@ -64,6 +66,8 @@ ConversionRun::~ConversionRun()
     flags_->stopRequested = true;
     if (PhotoveerThread_.joinable())
         PhotoveerThread_.join();
+    if (!privateCache_.isEmpty())
+        QDir().rmdir(privateCache_);
 }
 
 void ConversionRun::setServices(ConversionWorker::Services services)
@@ -78,10 +82,27 @@ bool ConversionRun::start(std::vector<ConversionJob> jobs, ConversionSettings se
     if (PhotoveerThread_.joinable())
         PhotoveerThread_.join();
     flags_ = std::make_shared<RunFlags>();
+    settings.CachePath = claimCacheFolder(settings.CachePath);
     worker_ = std::make_unique<ConversionWorker>(std::move(jobs), std::move(settings), services_, *flags_, *bridge_);
     running_ = true;
     PhotoveerThread_ = std::thread([worker = worker_.get()] { worker->Photoveer(); });
     return true;
+}
+
+QString ConversionRun::claimCacheFolder(const QString& cachePath)
+{
+    QDir().mkpath(cachePath);
+    cacheLock_ = std::make_unique<QLockFile>(cachePath + QStringLiteral("/run.lock"));
+    cacheLock_->setStaleLockTime(0); // only a lock whose process is gone is stale
+    if (cacheLock_->tryLock(0))
+        return cachePath;
+    cacheLock_.reset();
+    privateCache_ = QStringLiteral("%1/%2-%3")
+                        .arg(cachePath)
+                        .arg(QCoreApplication::applicationPid())
+                        .arg(reinterpret_cast<quintptr>(this), 0, 16);
+    QDir().mkpath(privateCache_);
+    return privateCache_;
 }
 
 void ConversionRun::stop()
@@ -96,6 +117,10 @@ void ConversionRun::ended()
     if (PhotoveerThread_.joinable())
         PhotoveerThread_.join();
     worker_.reset();
+    cacheLock_.reset();
+    if (!privateCache_.isEmpty())
+        QDir().rmdir(privateCache_);
+    privateCache_.clear();
     running_ = false;
     stopAnimation();
 }

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QTimer>
 
+#include <QLockFile>
+
 #include <memory>
 #include <thread>
 #include <vector>
@@ -52,6 +54,7 @@ public:
 private:
     class Bridge;
     void ended();
+    QString claimCacheFolder(const QString& cachePath);
 
     ConversionRunDelegate& delegate_;
     ConversionWorker::Services services_;
@@ -59,6 +62,10 @@ private:
     std::unique_ptr<Bridge> bridge_;
     std::unique_ptr<ConversionWorker> worker_;
     std::thread PhotoveerThread_;
+    // Held for a run: another process converting at the same time works in
+    // a folder of its own instead of overwriting our temporary files.
+    std::unique_ptr<QLockFile> cacheLock_;
+    QString privateCache_;
     QTimer UpdateStateTimer_;
     int animationCounter_ = 0;
     bool running_ = false;

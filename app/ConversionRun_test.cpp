@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
 #include <atomic>
 #include <filesystem>
+#include <mutex>
 
 namespace {
 
@@ -42,6 +44,10 @@ public:
     {
         return [this](const std::string&, const std::string& output, std::vector<std::string>& written, int32_t) {
             ++calls;
+            {
+                std::lock_guard lock(mutex);
+                outputs.push_back(output);
+            }
             inside = true;
             while (held)
                 std::this_thread::yield();
@@ -56,6 +62,8 @@ public:
     std::atomic<bool> held{false};
     std::atomic<bool> inside{false};
     std::atomic<int> calls{0};
+    std::mutex mutex;
+    std::vector<std::string> outputs;
 };
 
 class ConversionRunTest : public testing::Test {
@@ -150,6 +158,33 @@ TEST_F(ConversionRunTest, AnimationShowsOneToThreeDotsForTheWorkingRowOnly)
     gate.held = false;
     waitUntilEnded();
     EXPECT_FALSE(run.isAnimating());
+}
+
+TEST_F(ConversionRunTest, ASecondRunOnTheSameCacheKeepsItsTemporaryFilesApart)
+{
+    gate.held = true;
+    ASSERT_TRUE(run.start(jobs(1), settings));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gate.inside.load(); }, 5000));
+
+    GatedEngine otherGate;
+    Recorder otherRecorder;
+    ConversionRun other(otherRecorder);
+    other.setServices({otherGate.engine(), nullptr, PlainOutputWriter::factory()});
+    ConversionSettings otherSettings = settings;
+    otherSettings.SavePath = QString::fromStdString(dir.file("other-out"));
+    ASSERT_TRUE(other.start(jobs(1), otherSettings));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return otherRecorder.ended(); }, 10000));
+    ASSERT_EQ(otherGate.outputs.size(), 1u);
+    EXPECT_NE(otherGate.outputs[0], gate.outputs[0]);
+    EXPECT_EQ(gate.outputs[0], dir.file("cache") + "/temp.hevc"); // the first run keeps the usual name
+    EXPECT_EQ(otherRecorder.count, 1);
+
+    gate.held = false;
+    waitUntilEnded();
+    EXPECT_EQ(recorder.count, 1);
+    EXPECT_TRUE(QDir(QString::fromStdString(dir.file("cache")))
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                    .isEmpty());
 }
 
 TEST_F(ConversionRunTest, DestroyingARunningRunWaitsForItsThread)
