@@ -10,11 +10,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 const char* const NSMianWindow::kColumns[4] = {"name", "size", "state", "delete"};
 
@@ -25,7 +27,9 @@ constexpr int kWidths[4] = {380, 200, 200, 80};
 
 } // namespace
 
-NSMianWindow::NSMianWindow(QWidget* parent) : QMainWindow(parent)
+NSMianWindow::NSMianWindow(QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint) // no zoom button
 {
     auto* content = new QWidget(this);
     auto* layout = new QVBoxLayout(content);
@@ -36,6 +40,15 @@ NSMianWindow::NSMianWindow(QWidget* parent) : QMainWindow(parent)
     layout->addWidget(makeSettingsArea());
     setCentralWidget(content);
     resize(900, 640);
+}
+
+void NSMianWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) {
+        event->accept();
+        return;
+    }
+    QMainWindow::mousePressEvent(event);
 }
 
 QWidget* NSMianWindow::makeTitleArea()

@@ -54,6 +54,10 @@ public:
     // Column identifiers of the list, in display order.
     static const char* const kColumns[4];
 
+protected:
+    // Presses on a free spot of the background move the window.
+    void mousePressEvent(QMouseEvent* event) override;
+
 private:
     QWidget* makeTitleArea();
     QWidget* makeListArea();
