@@ -1,16 +1,17 @@
 #include "user/UserActionAnalysis.h"
 
 #include "platform/Paths.h"
+#include "user/TextValue.h"
 #include "user/crypto/AesBuffer.h"
 #include "user/crypto/Base64.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringDecoder>
 
 #include <json/json.h>
 
-#include <climits>
 #include <cstdio>
 
 namespace {
@@ -26,28 +27,6 @@ constexpr std::int32_t kFeedbackType = 8;
 std::string utf8(const QString& text)
 {
     return text.toStdString();
-}
-
-// The integer value of a reply as the server's clients have always read it:
-// leading blanks, an optional sign and digits; anything else reads as 0.
-int integerValue(const QString& text)
-{
-    const QByteArray bytes = text.toUtf8();
-    qsizetype i = 0;
-    while (i < bytes.size() && (bytes[i] == ' ' || bytes[i] == '\t' || bytes[i] == '\n' || bytes[i] == '\r'))
-        ++i;
-    bool negative = false;
-    if (i < bytes.size() && (bytes[i] == '+' || bytes[i] == '-'))
-        negative = bytes[i++] == '-';
-    long long value = 0;
-    for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
-        value = value * 10 + (bytes[i] - '0');
-        if (value > static_cast<long long>(INT_MAX) + 1)
-            break;
-    }
-    if (negative)
-        return value > static_cast<long long>(INT_MAX) ? INT_MIN : static_cast<int>(-value);
-    return value > INT_MAX ? INT_MAX : static_cast<int>(value);
 }
 
 QString replyText(const QByteArray& body)
@@ -81,6 +60,31 @@ std::optional<QString> strictUtf8(const QByteArray& bytes)
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+// The log grows without bound and a report holds it several times over
+// (JSON, cipher, Base64), so only its newest part is read; a cut inside a
+// character drops that character's remaining bytes.
+QByteArray newestLogBytes(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return {}; // a pipe in its place would block the open
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const qint64 limit = UserActionAnalysis::kMaxUploadedLogBytes;
+    const bool cut = file.size() > limit;
+    if (cut && !file.seek(file.size() - limit))
+        return {};
+    QByteArray bytes = file.read(limit);
+    if (cut) {
+        qsizetype continuation = 0;
+        while (continuation < 3 && continuation < bytes.size()
+               && (static_cast<unsigned char>(bytes[continuation]) & 0xC0) == 0x80)
+            ++continuation;
+        bytes.remove(0, continuation);
+    }
+    return bytes;
 }
 
 UserActionAnalysis*& replacement()
@@ -228,7 +232,7 @@ bool UserActionAnalysis::judgeSynchronousReply(const UrlResponse& response, cons
         return false;
     }
     const QString body = replyText(*response.data);
-    if (integerValue(body) < 1) {
+    if (TextValue::intValue(body) < 1) {
         log(texts.synchronousError.arg(body));
         return false;
     }
@@ -250,7 +254,7 @@ bool UserActionAnalysis::sendReport(const char* page, const Json::Value& root, c
         [sink = logSink_, texts](const UrlResponse& response) {
             if (!response.data)
                 sink(texts.unknownError);
-            else if (integerValue(replyText(*response.data)) <= 0)
+            else if (TextValue::intValue(replyText(*response.data)) <= 0)
                 sink(texts.asynchronousError.arg(replyText(*response.data)));
         });
     return true;
@@ -316,10 +320,7 @@ bool UserActionAnalysis::UploadLogAction()
 {
     const QString path = QDir(QStringLiteral("%1/Kelvor-Mac").arg(Paths::applicationSupport()))
                              .filePath(QStringLiteral("Corvel.log"));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = newestLogBytes(path);
     if (bytes.isEmpty())
         return false;
     ErrorAction(strictUtf8(bytes).value_or(QString()), false);

@@ -27,6 +27,8 @@ public:
     static constexpr std::chrono::milliseconds kDefaultSynchronousTimeout{std::chrono::seconds(3)};
     static constexpr std::chrono::milliseconds kAsynchronousTimeout{std::chrono::seconds(60)};
     static constexpr std::chrono::milliseconds kUploadTimeout{std::chrono::seconds(15)};
+    // UploadLogAction sends at most the newest this many bytes of the log.
+    static constexpr qint64 kMaxUploadedLogBytes = 1024 * 1024;
 
     UserActionAnalysis();
     virtual ~UserActionAnalysis();

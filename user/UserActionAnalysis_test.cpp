@@ -13,6 +13,11 @@
 #include <QTest>
 
 #include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -322,6 +327,79 @@ TEST_F(UserActionAnalysisTest, UploadLogSendsTheOldLogFileOnlyWhenItHasContent)
     const std::string json = server.reports().at(0).json.value_or("");
     EXPECT_NE(json.find("\"Content\" : \"started\\n\""), std::string::npos) << json;
     QFile::remove(path);
+}
+
+class UploadLogTest : public UserActionAnalysisTest {
+protected:
+    void SetUp() override
+    {
+        UserActionAnalysisTest::SetUp();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        QFile::remove(path);
+    }
+    void TearDown() override
+    {
+        QFile::remove(path);
+        UserActionAnalysisTest::TearDown();
+    }
+
+    // The "Content" member of the one error report sent.
+    std::string sentContent()
+    {
+        if (!server.waitForReports(1, 5s)) {
+            ADD_FAILURE() << "no report";
+            return {};
+        }
+        Json::Value root;
+        EXPECT_TRUE(Json::Reader().parse(onlyReportJson("error.ashx"), root));
+        return root["Content"].asString();
+    }
+
+    const QString folder = Paths::applicationSupport() + QStringLiteral("/Kelvor-Mac");
+    const QString path = folder + QStringLiteral("/Corvel.log");
+};
+
+TEST_F(UploadLogTest, LongLogSendsOnlyItsNewestPartCutOnACharacterBoundary)
+{
+    const qint64 limit = UserActionAnalysis::kMaxUploadedLogBytes;
+    // The cut falls on the second byte of the two-byte character.
+    const QByteArray older = QByteArray(50, 'a') + "\xC3\xA9";
+    const QByteArray newest = QByteArray(limit - 1 - 4, 'b') + "end\n";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(older + newest);
+    file.close();
+    ASSERT_EQ(file.size(), limit + 51);
+
+    EXPECT_TRUE(client.UploadLogAction());
+    const std::string content = sentContent();
+    EXPECT_EQ(content.size(), static_cast<size_t>(newest.size()));
+    EXPECT_TRUE(content == newest.toStdString()); // not EXPECT_EQ: a megabyte in a failure message
+}
+
+TEST_F(UploadLogTest, InvalidUtf8IsSentAsEmptyContent)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("ok \xFF\xFE\n");
+    file.close();
+    EXPECT_TRUE(client.UploadLogAction());
+    EXPECT_EQ(sentContent(), "");
+}
+
+TEST_F(UploadLogTest, PipeInPlaceOfTheLogIsNotWaitedOn)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    auto upload = std::async(std::launch::async, [this] { return client.UploadLogAction(); });
+    const bool returned = upload.wait_for(2s) == std::future_status::ready;
+    if (!returned) {
+        // Let the blocked open go on, so the test can end.
+        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+        ::close(writer);
+    }
+    EXPECT_TRUE(returned) << "waited for a writer on the pipe";
+    EXPECT_FALSE(upload.get());
+    EXPECT_TRUE(server.reports().empty());
 }
 
 } // namespace
