@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 
@@ -190,7 +191,8 @@ TEST_F(ConversionRunTest, ASecondRunOnTheSameCacheKeepsItsTemporaryFilesApart)
 TEST_F(ConversionRunTest, DestroyingARunningRunWaitsForItsThread)
 {
     auto early = std::make_unique<ConversionRun>(recorder);
-    early->setServices({gate.engine(), nullptr, PlainOutputWriter::factory()});
+    early->setServices({gate.engine(), [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); },
+                        PlainOutputWriter::factory()});
     ASSERT_TRUE(early->start(jobs(50), settings));
     early.reset();
     QTest::qWait(20); // reports queued by the worker are dropped, not delivered to a dead object
