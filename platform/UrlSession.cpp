@@ -54,10 +54,11 @@ UrlResponse failure(const QString& text)
     return response;
 }
 
-UrlResponse responseOf(QNetworkReply* reply, bool timedOut)
+// `abortReason` is why the session ended the request itself, empty when it did not.
+UrlResponse responseOf(QNetworkReply* reply, const QString& abortReason)
 {
-    if (timedOut)
-        return failure(QStringLiteral("The request timed out."));
+    if (!abortReason.isEmpty())
+        return failure(abortReason);
     UrlResponse response;
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid()) {
@@ -131,16 +132,23 @@ void startRequest(QNetworkAccessManager* manager, const UrlRequest& request,
         return;
     }
     QNetworkReply* reply = sendOnce(manager, request);
-    auto timedOut = std::make_shared<bool>(false);
+    auto abortReason = std::make_shared<QString>();
+    auto abortFor = [reply, abortReason](const QString& reason) {
+        if (abortReason->isEmpty())
+            *abortReason = reason;
+        reply->abort();
+    };
     auto* timer = new QTimer(reply);
     timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, reply, [reply, timedOut] {
-        *timedOut = true;
-        reply->abort();
-    });
+    QObject::connect(timer, &QTimer::timeout, reply,
+                     [abortFor] { abortFor(QStringLiteral("The request timed out.")); });
     timer->start(request.timeout);
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, timedOut, completion] {
-        const UrlResponse response = responseOf(reply, *timedOut);
+    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [abortFor](qint64 received, qint64 total) {
+        if (received > UrlSession::kMaxReplyBytes || total > UrlSession::kMaxReplyBytes)
+            abortFor(QStringLiteral("The reply is too large."));
+    });
+    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, abortReason, completion] {
+        const UrlResponse response = responseOf(reply, *abortReason);
         reply->deleteLater();
         completion(response);
     });

@@ -37,6 +37,10 @@ public:
     using Completion = std::function<void(const UrlResponse&)>;
     using Headers = QList<QPair<QByteArray, QByteArray>>;
 
+    // A longer reply ends like a failed one: no document these servers send
+    // comes near it, and a reply is held in memory whole.
+    static constexpr qint64 kMaxReplyBytes = 16 * 1024 * 1024;
+
     UrlSession();
     ~UrlSession();
     UrlSession(const UrlSession&) = delete;

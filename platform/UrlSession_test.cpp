@@ -69,6 +69,9 @@ TEST_F(UrlSessionTest, ReplyOutcomes)
         {"empty body is data", HttpReply{200, ""}, true, "", 200},
         {"dropped connection", HttpReply{200, "", "", 0ms, true}, false, "", 0},
         {"slower than the time-out", HttpReply{200, "late", "text/plain", 3000ms}, false, "", 0},
+        {"reply larger than any document",
+         HttpReply{200, std::string(static_cast<size_t>(UrlSession::kMaxReplyBytes) + 1, 'x'), "text/plain"}, false, "",
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
