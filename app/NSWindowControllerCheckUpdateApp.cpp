@@ -1,7 +1,5 @@
 #include "app/NSWindowControllerCheckUpdateApp.h"
 
-#include "app/Localized.h"
-#include "platform/Bundle.h"
 #include "platform/MainQueue.h"
 #include "platform/UrlSession.h"
 #include "platform/Workspace.h"
@@ -75,22 +73,10 @@ void NSWindowControllerCheckUpdateApp::resetShareInstance()
     instanceSlot().reset();
 }
 
-QString NSWindowControllerCheckUpdateApp::text(const QString& key) const
-{
-    if (sources_.text)
-        return sources_.text(key);
-    return Localized::string(key);
-}
-
-QString NSWindowControllerCheckUpdateApp::info(const QString& key) const
-{
-    return sources_.info ? sources_.info(key) : Bundle::main().infoValue(key);
-}
-
 QString NSWindowControllerCheckUpdateApp::documentAddress() const
 {
     const QString override = qEnvironmentVariable(kUrlOverrideVariable);
-    return override.isEmpty() ? text(QStringLiteral("UpdateCheckAppUrl")) : override;
+    return override.isEmpty() ? sources_.textFor(QStringLiteral("UpdateCheckAppUrl")) : override;
 }
 
 bool NSWindowControllerCheckUpdateApp::isVersion(const QString& a, const QString& b)
@@ -214,13 +200,16 @@ void NSWindowControllerCheckUpdateApp::CheckUpdate()
 {
     if (!window_)
         loadWindow();
-    window_->setWindowTitle(text(QStringLiteral("CheckUpdateApp")));
-    updateButton_->setText(text(QStringLiteral("UpdateApp")));
-    closeButton_->setText(text(QStringLiteral("Cloes")));
+    window_->setWindowTitle(sources_.textFor(QStringLiteral("CheckUpdateApp")));
+    updateButton_->setText(sources_.textFor(QStringLiteral("UpdateApp")));
+    closeButton_->setText(sources_.textFor(QStringLiteral("Cloes")));
     updateButton_->setTextColor(Qt::white);
     closeButton_->setTextColor(Qt::white);
 
-    state_->isLoadUrl = true;
+    unsigned generation = ++state_->generation;
+    if (generation == 0)
+        generation = ++state_->generation;
+    state_->loading = generation;
     loadingShow_->show();
     newVersionTitle_->hide();
     buttonView_->hide();
@@ -230,8 +219,7 @@ void NSWindowControllerCheckUpdateApp::CheckUpdate()
 
     timer_.start();
 
-    const unsigned generation = ++state_->generation;
-    const QString running = info(QStringLiteral("CFBundleShortVersionString"));
+    const QString running = sources_.infoFor(QStringLiteral("CFBundleShortVersionString"));
     std::weak_ptr<State> weak = state_;
     auto* self = this;
     UrlSession::shared().get(QUrl(documentAddress()), kRequestTimeout,
@@ -242,7 +230,8 @@ void NSWindowControllerCheckUpdateApp::CheckUpdate()
         const std::optional<Offer> offer =
             response.data ? newerOffer(*response.data, running) : std::nullopt;
         if (!offer) {
-            state->isLoadUrl = false;
+            unsigned mine = generation;
+            state->loading.compare_exchange_strong(mine, 0);
             return;
         }
         MainQueue::async([weak, self, generation, offer = *offer] {
@@ -255,7 +244,7 @@ void NSWindowControllerCheckUpdateApp::CheckUpdate()
 
 void NSWindowControllerCheckUpdateApp::showOffer(const Offer& offer)
 {
-    newVersionTitle_->setText(text(QStringLiteral("NewVersionTitle")));
+    newVersionTitle_->setText(sources_.textFor(QStringLiteral("NewVersionTitle")));
     updateInfo_->setText(offer.info);
     // An earlier check may have hidden these; the offer needs every one.
     newVersionTitle_->show();
@@ -274,13 +263,13 @@ void NSWindowControllerCheckUpdateApp::stopLoading()
 
 void NSWindowControllerCheckUpdateApp::TimerLoad()
 {
-    if (state_->isLoadUrl)
+    if (isLoadUrl())
         return;
     stopLoading();
     scrollView_->show();
     newVersionTitle_->show();
     updateButton_->hide();
-    newVersionTitle_->setText(text(QStringLiteral("CurrNewVersionTitle")));
+    newVersionTitle_->setText(sources_.textFor(QStringLiteral("CurrNewVersionTitle")));
 }
 
 void NSWindowControllerCheckUpdateApp::UpdateButtonEvent()

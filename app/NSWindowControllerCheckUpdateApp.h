@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/WindowTexts.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -19,10 +21,7 @@ class NSButtonBackgroundColor;
 // with the running one and offers the download, or says this is the newest.
 class NSWindowControllerCheckUpdateApp {
 public:
-    struct Sources {
-        std::function<QString(const QString&)> text;  // localised text by key
-        std::function<QString(const QString&)> info;  // Info value by key
-    };
+    using Sources = WindowTexts;
 
     // What a document offers when it names a newer version.
     struct Offer {
@@ -67,15 +66,18 @@ public:
     NSButtonBackgroundColor* UpdateAppButton() const { return updateButton_; }
     NSButtonBackgroundColor* CloesButton() const { return closeButton_; }
     QProgressBar* LoadingShow() const { return loadingShow_; }
-    bool isLoadUrl() const { return state_->isLoadUrl; }
+    bool isLoadUrl() const { return state_->loading != 0; }
     QString strUrlDownload() const { return strUrlDownload_; }
     bool isTimerRunning() const { return timer_.isActive(); }
 
 private:
     // Shared with the request in flight, so a late reply finds out whether it
-    // still belongs to the current check.
+    // still belongs to the current check. `loading` holds the generation of
+    // the check still waiting for its reply (0: none): a reply clears it only
+    // when it is its own, in one step, so a reply of an earlier check that
+    // races with a new one cannot end the new one.
     struct State {
-        std::atomic<bool> isLoadUrl{false};
+        std::atomic<unsigned> loading{0};
         std::atomic<unsigned> generation{0};
     };
 
@@ -83,8 +85,6 @@ private:
     void windowDidLoad();
     void showOffer(const Offer& offer);
     void stopLoading();
-    QString text(const QString& key) const;
-    QString info(const QString& key) const;
 
     Sources sources_;
     std::shared_ptr<State> state_ = std::make_shared<State>();

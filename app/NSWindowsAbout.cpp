@@ -1,7 +1,5 @@
 #include "app/NSWindowsAbout.h"
 
-#include "app/Localized.h"
-#include "platform/Bundle.h"
 #include "platform/Workspace.h"
 #include "ui/BackgroundMovableWindow.h"
 #include "ui/DecoratedTitle.h"
@@ -82,18 +80,6 @@ void NSWindowsAbout::resetShareInstance()
     instanceSlot().reset();
 }
 
-QString NSWindowsAbout::text(const QString& key) const
-{
-    if (sources_.text)
-        return sources_.text(key);
-    return Localized::string(key);
-}
-
-QString NSWindowsAbout::info(const QString& key) const
-{
-    return sources_.info ? sources_.info(key) : Bundle::main().infoValue(key);
-}
-
 qreal NSWindowsAbout::widthForString(const QString& text, qreal fontSize)
 {
     // Long words break inside, as the text's own layout would.
@@ -145,7 +131,7 @@ void NSWindowsAbout::RefreshUI()
     const qreal LW = logoView_->width(), LH = logoView_->height();
     const qreal logoW = appLogo_->width(), logoH = appLogo_->height();
 
-    appName_->setText(info(QStringLiteral("CFBundleName")));
+    appName_->setText(sources_.infoFor(QStringLiteral("CFBundleName")));
     QPalette white = appName_->palette();
     white.setColor(QPalette::WindowText, Qt::white);
     appName_->setPalette(white);
@@ -154,25 +140,25 @@ void NSWindowsAbout::RefreshUI()
     // The logo sits just left of the name, the pair centred together.
     setFrame(appLogo_, (LW - nameW) / 2 - logoW / 2, (LH - logoH) / 2, logoW, logoH);
 
-    copyright_->setText(text(QStringLiteral("Copyright")));
+    copyright_->setText(sources_.textFor(QStringLiteral("Copyright")));
     setFrame(copyright_, 0, 10, W, 20);
 
-    websiteTitle_->setText(text(QStringLiteral("Website")));
-    const QString url = text(QStringLiteral("WebsiteURL"));
+    websiteTitle_->setText(sources_.textFor(QStringLiteral("Website")));
+    const QString url = sources_.textFor(QStringLiteral("WebsiteURL"));
     website_->setDefaultTitle(url);
     website_->setDefaultTitleColor(NSColorExtensions::ColorHex(QStringLiteral("74bbf7")));
     const qreal urlW = fieldWidth(url, kTextFontSize);
     setFrame(websiteTitle_, (W - urlW) / 2 - 32, top(copyright_) + 16, 65, 20);
     setFrame(website_, (W - urlW) / 2 + 32, top(copyright_) + 17, urlW, 20);
 
-    window_->setWindowTitle(text(QStringLiteral("About")));
-    versionTitle_->setText(text(QStringLiteral("AppVersion")));
+    window_->setWindowTitle(sources_.textFor(QStringLiteral("About")));
+    versionTitle_->setText(sources_.textFor(QStringLiteral("AppVersion")));
     setFrame(versionTitle_, websiteTitle_->geometry().x(), top(websiteTitle_) + 5, websiteTitle_->width(), 20);
-    version_->setText(info(QStringLiteral("CFBundleShortVersionString")));
+    version_->setText(sources_.infoFor(QStringLiteral("CFBundleShortVersionString")));
     setFrame(version_, website_->geometry().x(), top(websiteTitle_) + 5, website_->width(), 20);
 }
 
 void NSWindowsAbout::WebsiteBtEvent()
 {
-    Workspace::openURL(QUrl(text(QStringLiteral("WebsiteURL"))));
+    Workspace::openURL(QUrl(sources_.textFor(QStringLiteral("WebsiteURL"))));
 }

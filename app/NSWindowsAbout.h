@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/WindowTexts.h"
+
 #include <QLabel>
 #include <QPointer>
 #include <QString>
@@ -14,11 +16,7 @@ class LLButton;
 // rights line, laid out around the texts' widths in the current language.
 class NSWindowsAbout {
 public:
-    // Where texts come from: a localised text by key and an Info value by key.
-    struct Sources {
-        std::function<QString(const QString&)> text;
-        std::function<QString(const QString&)> info;
-    };
+    using Sources = WindowTexts;
 
     // Sizes the window and its logo are made with.
     static constexpr int kWindowWidth = 420;
@@ -54,8 +52,6 @@ public:
 private:
     void loadWindow();
     void windowDidLoad();
-    QString text(const QString& key) const;
-    QString info(const QString& key) const;
 
     Sources sources_;
     QPointer<QWidget> window_;
