@@ -196,6 +196,8 @@ TEST_F(AppDelegateTest, RealSwitchRelabelsConverterAndAboutWindowsSameLanguageLe
 TEST_F(AppDelegateTest, OnlyEnglishAndSimplifiedChineseItemsSwitchLanguage)
 {
     startSession(0);
+    EXPECT_EQ(menu->applicationMenu()->title(), Bundle::main().infoValue(QStringLiteral("CFBundleName")));
+    EXPECT_EQ(menu->applicationMenu()->actions().size(), 4);  // About, check for updates, separator, quit
     ASSERT_EQ(menu->LanguageMenu()->actions().size(), MainMenu::kLanguageCount);
     EXPECT_EQ(delegate->MenuGB(), menu->languageItem(0));
     EXPECT_EQ(delegate->MenuCN(), menu->languageItem(1));

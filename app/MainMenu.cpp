@@ -1,5 +1,7 @@
 #include "app/MainMenu.h"
 
+#include "platform/Bundle.h"
+
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
@@ -17,7 +19,7 @@ constexpr const char* kLanguageNames[MainMenu::kLanguageCount] = {
 
 MainMenu::MainMenu(QMenuBar& bar)
 {
-    applicationMenu_ = bar.addMenu(QStringLiteral("Photoveer"));
+    applicationMenu_ = bar.addMenu(Bundle::main().infoValue(QStringLiteral("CFBundleName")));
     about_ = applicationMenu_->addAction(QString());
     about_->setMenuRole(QAction::AboutRole);
     checkUpdate_ = applicationMenu_->addAction(QString());
