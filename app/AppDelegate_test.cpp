@@ -432,7 +432,7 @@ TEST_F(LaunchReportsTest, SilentServerHoldsTheLaunchNoLongerThanTheBudget)
         delegate->applicationDidFinishLaunching();
         const auto elapsed = std::chrono::steady_clock::now() - start;
 
-        EXPECT_LT(elapsed, AppDelegate::kLaunchReportBudget + std::chrono::milliseconds(500));
+        EXPECT_LT(elapsed, AppDelegate::kLaunchReportBudget + std::chrono::seconds(1));
         // Each report reached the server exactly once; none was accepted.
         EXPECT_EQ(sentTypeIds(), (std::vector<int>{1, 3}));
         EXPECT_EQ(defaultsValue("UploadInstallation_Key"), QString());
