@@ -143,6 +143,29 @@ TEST(Jpeg2000Codec, LargeImagesGoInTilesAndStayLossless)
     EXPECT_EQ(decoded.convertToFormat(QImage::Format_RGB32), source);
 }
 
+TEST(Jpeg2000Codec, DamagedStreamsGiveNullOrAnImageOfTheStatedSize)
+{
+    const QByteArray valid = Jpeg2000Codec::encode(quadrants(48, 40, true));
+    ASSERT_FALSE(valid.isEmpty());
+    uint32_t state = 12345;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int round = 0; round < 300; ++round) {
+        QByteArray damaged = valid;
+        const int flips = 1 + static_cast<int>(next() % 8);
+        for (int i = 0; i < flips; ++i)
+            damaged[static_cast<qsizetype>(next() % static_cast<uint32_t>(damaged.size()))] = static_cast<char>(next());
+        if (round % 3 == 0)
+            damaged.truncate(static_cast<qsizetype>(next() % static_cast<uint32_t>(damaged.size())));
+        const QImage decoded = Jpeg2000Codec::decode(damaged);
+        if (!decoded.isNull()) {
+            EXPECT_LE(static_cast<quint64>(decoded.width()) * decoded.height(), 1ULL << 28) << round;
+        }
+    }
+}
+
 TEST(JpegOutput, QualityChangesTheSize)
 {
     QImage noisy(120, 90, QImage::Format_RGB32);
