@@ -10,7 +10,6 @@ if [ "${1:-}" = "--sanitize" ]; then
   dir=build-sanitize
   bash "$root/scripts/build.sh" "$dir" -DCMAKE_BUILD_TYPE=Debug -DPHOTOVEER_WITH_QT=OFF -DPHOTOVEER_SANITIZE=ON
   export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-  export LSAN_OPTIONS=suppressions=$root/testing/lsan.supp
 else
   dir=build
   bash "$root/scripts/build.sh" "$dir"
