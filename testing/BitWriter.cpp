@@ -60,8 +60,16 @@ std::vector<std::uint8_t> BitWriter::bytes() const
 std::vector<std::uint8_t> withStartCode(const std::vector<std::uint8_t>& rbsp)
 {
     std::vector<std::uint8_t> out{0x00, 0x00, 0x00, 0x01};
+    // The conversion back starts counting zeros after the two header bytes,
+    // so zeros inside them must not trigger an emulation-prevention byte.
+    constexpr std::size_t headerBytes = 2;
     int zeros = 0;
-    for (const std::uint8_t byte : rbsp) {
+    for (std::size_t i = 0; i < rbsp.size(); ++i) {
+        const std::uint8_t byte = rbsp[i];
+        if (i < headerBytes) {
+            out.push_back(byte);
+            continue;
+        }
         if (zeros == 2 && byte <= 3) {
             out.push_back(0x03);
             zeros = 0;

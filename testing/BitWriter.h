@@ -26,8 +26,8 @@ private:
 };
 
 // A NAL unit with start code 00 00 00 01 from its RBSP (header bytes first):
-// inserts an emulation-prevention 0x03 wherever two zero bytes are followed by
-// a byte of 0..3.
+// inserts an emulation-prevention 0x03 wherever two zero bytes after the two
+// header bytes are followed by a byte of 0..3.
 std::vector<std::uint8_t> withStartCode(const std::vector<std::uint8_t>& rbsp);
 
 } // namespace testing_support

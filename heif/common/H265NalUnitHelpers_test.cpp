@@ -1,6 +1,7 @@
 #include "heif/common/H265NalUnitHelpers.h"
 
 #include "heif/common/BitStream.h"
+#include "testing/BitWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,24 @@ TEST(H265NalUnitHelpers, RbspConversionRemovesEmulationPrevention)
         Bytes out;
         nalUnitToRbsp(c.input, out);
         EXPECT_EQ(out, c.expected);
+    }
+}
+
+// The fixture builder's framing must be undone exactly by the conversion,
+// zeros inside the two header bytes included.
+TEST(H265NalUnitHelpers, RbspConversionUndoesFixtureFraming)
+{
+    const Bytes cases[] = {
+        {0x40, 0x01, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x02},
+        {0x00, 0x01, 0x00, 0x00, 0x03},
+        {0x67, 0x00, 0x00, 0x01, 0x64},
+        {0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00},
+    };
+    for (const auto& rbsp : cases) {
+        SCOPED_TRACE(::testing::PrintToString(rbsp));
+        Bytes out;
+        nalUnitToRbsp(testing_support::withStartCode(rbsp), out);
+        EXPECT_EQ(out, rbsp);
     }
 }
 
