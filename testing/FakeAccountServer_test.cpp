@@ -1,9 +1,6 @@
 #include "testing/FakeAccountServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "testing/RawHttpClient.h"
 
 #include <gtest/gtest.h>
 
@@ -13,25 +10,7 @@ namespace {
 // Sends one GET with the target as given and returns the reply body.
 std::string get(int port, const std::string& target)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return "<refused>";
-    }
-    const std::string request = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
-    std::string answer;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-        answer.append(buffer, static_cast<size_t>(n));
-    ::close(fd);
-    const size_t body = answer.find("\r\n\r\n");
-    return body == std::string::npos ? answer : answer.substr(body + 4);
+    return RawHttpClient::body(RawHttpClient::exchange(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"));
 }
 
 int portOf(const FakeAccountServer& server)

@@ -1,7 +1,7 @@
 #include "testing/FakeHttpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "testing/RawHttpClient.h"
+
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,42 +10,12 @@
 namespace testing_support {
 namespace {
 
-int connectTo(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Sends the raw bytes and reads until the server closes the connection.
-std::string exchange(int port, const std::string& raw)
-{
-    const int fd = connectTo(port);
-    if (fd < 0)
-        return "<refused>";
-    ::send(fd, raw.data(), raw.size(), MSG_NOSIGNAL);
-    std::string answer;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
-        answer.append(buffer, static_cast<size_t>(n));
-    ::close(fd);
-    return answer;
-}
-
 TEST(FakeHttpServerTest, RecordsTheRawRequestAndSendsTheScriptedReply)
 {
     FakeHttpServer server([](const HttpRequest& request) {
         return HttpReply{201, "echo:" + request.body, "text/plain"};
     });
-    const std::string answer = exchange(server.port(),
+    const std::string answer = RawHttpClient::exchange(server.port(),
         "POST /v1.0/a.php?x=1&y=%41 HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 5\r\nX-Thing:  v \r\n\r\nhello");
     EXPECT_EQ(answer.substr(0, 13), "HTTP/1.1 201 ");
     EXPECT_NE(answer.find("Content-Type: text/plain\r\n"), std::string::npos);
@@ -66,12 +36,12 @@ TEST(FakeHttpServerTest, CanDropTheConnectionOrAnswerLate)
     HttpReply reply;
     FakeHttpServer server([&reply](const HttpRequest&) { return reply; });
     reply.closeWithoutReply = true;
-    EXPECT_EQ(exchange(server.port(), "GET / HTTP/1.1\r\n\r\n"), "");
+    EXPECT_EQ(RawHttpClient::exchange(server.port(), "GET / HTTP/1.1\r\n\r\n"), "");
 
     reply = HttpReply{200, "late"};
     reply.delay = std::chrono::milliseconds(300);
     const auto start = std::chrono::steady_clock::now();
-    const std::string answer = exchange(server.port(), "GET /slow HTTP/1.1\r\n\r\n");
+    const std::string answer = RawHttpClient::exchange(server.port(), "GET /slow HTTP/1.1\r\n\r\n");
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
     EXPECT_EQ(answer.substr(answer.size() - 4), "late");
     EXPECT_TRUE(server.waitForRequests(2, std::chrono::milliseconds(100)));
@@ -81,7 +51,7 @@ TEST(FakeHttpServerTest, CanDropTheConnectionOrAnswerLate)
 
 TEST(FakeHttpServerTest, ClosedPortRefusesConnections)
 {
-    EXPECT_EQ(exchange(FakeHttpServer::closedPort(), "GET / HTTP/1.1\r\n\r\n"), "<refused>");
+    EXPECT_EQ(RawHttpClient::exchange(FakeHttpServer::closedPort(), "GET / HTTP/1.1\r\n\r\n"), "<refused>");
 }
 
 TEST(FakeHttpServerTest, StopsWhileAReplyIsStillPending)
@@ -93,7 +63,7 @@ TEST(FakeHttpServerTest, StopsWhileAReplyIsStillPending)
             reply.delay = std::chrono::seconds(30);
             return reply;
         });
-        const int fd = connectTo(server.port());
+        const int fd = RawHttpClient::connectTo(server.port());
         ::send(fd, "GET / HTTP/1.1\r\n\r\n", 18, MSG_NOSIGNAL);
         ASSERT_TRUE(server.waitForRequests(1, std::chrono::seconds(2)));
         ::close(fd);
