@@ -136,7 +136,9 @@ TEST_F(HttpApiTest, EveryRequestGoesToItsServerWithItsLiteralQuery)
         const size_t before = (c.cnServer ? cn : en).calls().size();
         const size_t otherBefore = (c.cnServer ? en : cn).calls().size();
         auto awaited = awaitMessage(c.start);
-        ASSERT_TRUE(awaited.get().has_value());
+        const auto result = awaited.get();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(*result, std::nullopt) << "the server's \"result\" 1 is success";
         const auto calls = (c.cnServer ? cn : en).calls();
         ASSERT_EQ(calls.size(), before + 1);
         EXPECT_EQ(calls.back().query, c.query);
