@@ -43,8 +43,9 @@ HeaderBytes headerBytes(const std::vector<std::uint8_t>& nalUnit)
     while (i < nalUnit.size() && nalUnit[i] == 0) {
         ++i;
     }
+    // The text names the precondition broken: no 0x01 after the leading zeros.
     if (i == nalUnit.size() || nalUnit[i] != 0x01) {
-        throw std::invalid_argument("NAL unit does not begin with a start code");
+        throw std::invalid_argument("nalUnit[i] == 0x01");
     }
     return HeaderBytes{nalUnit, i + 1};
 }

@@ -189,6 +189,11 @@ TEST(H265NalUnitHelpers, PeekRefusesUnitWithoutStartCode)
         EXPECT_THROW(getH265NalUnitType(unit), std::invalid_argument);
         EXPECT_THROW(getLayerId(unit), std::invalid_argument);
         EXPECT_THROW(isFirstVclNaluInPic(unit), std::invalid_argument);
+        try {
+            getH265NalUnitType(unit);
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "nalUnit[i] == 0x01");
+        }
     }
 }
 
