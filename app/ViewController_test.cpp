@@ -304,6 +304,24 @@ TEST_F(ViewControllerTest, CountIsInsertedSafely)
     }
 }
 
+TEST(ViewControllerHelpers, CompressedImageDataAndTextHeight)
+{
+    EXPECT_TRUE(ViewController::compressedImageDataWithImg(QByteArray(), 0.5).isEmpty());
+    QImage noisy(96, 64, QImage::Format_RGB32);
+    for (int y = 0; y < noisy.height(); ++y)
+        for (int x = 0; x < noisy.width(); ++x)
+            noisy.setPixel(x, y, qRgb((x * 31 + y * 7) % 256, (x * y) % 256, (x ^ y) % 256));
+    const QByteArray png = ImageRep(noisy).representation(ImageRep::FileType::PNG);
+    const QByteArray low = ViewController::compressedImageDataWithImg(png, 0.1);
+    const QByteArray high = ViewController::compressedImageDataWithImg(png, 1.0);
+    ASSERT_TRUE(low.startsWith("\xFF\xD8\xFF"));
+    EXPECT_EQ(ImageRep::decode(low).size(), QSize(96, 64));
+    EXPECT_LT(low.size(), high.size());
+
+    EXPECT_GT(ViewController::heightForString("Photoveer", 30), ViewController::heightForString("Photoveer", 10));
+    EXPECT_GT(ViewController::heightForString("one\ntwo", 12), ViewController::heightForString("one", 12));
+}
+
 TEST_F(ViewControllerTest, ConvertsEveryRowAndReportsTheCount)
 {
     drop({heic("single.heic"), heic("triple.heic", 3)});
