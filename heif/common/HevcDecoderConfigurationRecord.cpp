@@ -132,9 +132,9 @@ void HevcDecoderConfigurationRecord::writeDecConfigRecord(BitStream& bitstr) con
     }
 }
 
-void HevcDecoderConfigurationRecord::parseFixedFields(BitStream& bitstr)
+// The general profile, tier and level fields, laid out alike in the record and in an SPS.
+void HevcDecoderConfigurationRecord::readGeneralProfile(BitStream& bitstr)
 {
-    configurationVersion = static_cast<std::uint8_t>(bitstr.readBits(8));
     general_profile_space = static_cast<std::uint8_t>(bitstr.readBits(2));
     general_tier_flag = static_cast<std::uint8_t>(bitstr.readBits(1));
     general_profile_idc = static_cast<std::uint8_t>(bitstr.readBits(5));
@@ -143,6 +143,12 @@ void HevcDecoderConfigurationRecord::parseFixedFields(BitStream& bitstr)
         general_constraint_indicator_flags.at(i) = static_cast<std::uint8_t>(bitstr.readBits(8));
     }
     general_level_idc = static_cast<std::uint8_t>(bitstr.readBits(8));
+}
+
+void HevcDecoderConfigurationRecord::parseFixedFields(BitStream& bitstr)
+{
+    configurationVersion = static_cast<std::uint8_t>(bitstr.readBits(8));
+    readGeneralProfile(bitstr);
     bitstr.readBits(4);
     min_spatial_segmentation_idc = static_cast<std::uint16_t>(bitstr.readBits(12));
     bitstr.readBits(6);
@@ -182,14 +188,7 @@ void HevcDecoderConfigurationRecord::readSpsFields(BitStream& bitstr)
     numTemporalLayers = static_cast<std::uint8_t>(maxSubLayersMinus1 + 1);
     temporalIdNested = static_cast<std::uint8_t>(bitstr.readBits(1));
 
-    general_profile_space = static_cast<std::uint8_t>(bitstr.readBits(2));
-    general_tier_flag = static_cast<std::uint8_t>(bitstr.readBits(1));
-    general_profile_idc = static_cast<std::uint8_t>(bitstr.readBits(5));
-    general_profile_compatibility_flags = static_cast<std::uint32_t>(bitstr.readBits(32));
-    for (std::size_t i = 0; i < kConstraintBytes; ++i) {
-        general_constraint_indicator_flags.at(i) = static_cast<std::uint8_t>(bitstr.readBits(8));
-    }
-    general_level_idc = static_cast<std::uint8_t>(bitstr.readBits(8));
+    readGeneralProfile(bitstr);
     skipSubLayerProfileTierLevels(bitstr, maxSubLayersMinus1);
 
     bitstr.readExpGolomb(); // sps_seq_parameter_set_id

@@ -61,6 +61,7 @@ public:
 
 private:
     void writeFixedFields(BitStream& bitstr) const;
+    void readGeneralProfile(BitStream& bitstr);
     void parseFixedFields(BitStream& bitstr);
     void readSpsFields(BitStream& bitstr);
 };
