@@ -97,10 +97,14 @@ void PreviewPanel::setPresenter(std::unique_ptr<Presenter> presenter)
 
 QImage PreviewPanel::loadImage(const QString& path)
 {
+    // Devices and pipes report no size and may never end: plain files only,
+    // and never more than the limit even if the file grows meanwhile.
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxPreviewBytes)
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxPreviewBytes)
         return QImage();
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = file.read(kMaxPreviewBytes + 1);
+    if (bytes.size() > kMaxPreviewBytes)
+        return QImage();
     if (Jpeg2000Codec::isJpeg2000(bytes))
         return Jpeg2000Codec::decode(bytes);
     return QImage::fromData(bytes);

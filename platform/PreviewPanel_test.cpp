@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 
 namespace {
@@ -60,6 +61,15 @@ TEST(PreviewPanel, LoadsJpeg2000AndOrdinaryImagesWhateverTheirNames)
         }
     }
     EXPECT_TRUE(PreviewPanel::loadImage(QString::fromStdString(dir.file("missing.JPEG"))).isNull());
+}
+
+// Files that are not plain files (devices, pipes) report no size: the read
+// must stop at the preview's limit instead of running on without end.
+TEST(PreviewPanel, EndlessFilesAreNotReadWhole)
+{
+    if (!QFileInfo::exists(QStringLiteral("/dev/zero")))
+        GTEST_SKIP() << "no /dev/zero here";
+    EXPECT_TRUE(PreviewPanel::loadImage(QStringLiteral("/dev/zero")).isNull());
 }
 
 struct Screen : PreviewPanel::Presenter {
