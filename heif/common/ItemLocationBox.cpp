@@ -219,7 +219,12 @@ void ItemLocationBox::parseBox(BitStream& bitstr)
     const std::uint64_t idBytes = version == 2 ? 4 : 2;
     const std::uint64_t methodBytes = version == 0 ? 0 : 2;
     BoxReading::requireCount(count, idBytes + methodBytes + 2 + baseOffsetSize + 2, bitstr, "ItemLocationBox");
+    // The bound covers extents held from an earlier parse into this box too,
+    // so that whatever this box holds can be written and read again.
     std::uint64_t zeroWidthExtents = 0;
+    for (const ItemLocation& item : items) {
+        zeroWidthExtents += item.getExtentList().size();
+    }
     for (std::uint32_t i = 0; i < count; ++i) {
         addLocation(parseItem(bitstr, zeroWidthExtents));
     }

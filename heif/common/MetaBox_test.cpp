@@ -173,3 +173,22 @@ TEST(ImageGrid, SixteenAndThirtyTwoBitSizes)
     writeImageGrid({1, 2, 3840, 2160}, sixteen);
     EXPECT_EQ(sixteen.getStorage(), cases[0].bytes);
 }
+
+// Children of one type are read into the same member; whatever that member then
+// holds must still be writable and readable again.
+TEST(MetaBox, RepeatedChildrenStayWithinTheLimits)
+{
+    const Bytes manyZeroWidthExtents =
+        fullBox("iloc", 0, 0, cat({u8(0x00), u8(0x00), u16(1), u16(1), u16(0), u16(0xFFFF)}));
+    EXPECT_NO_THROW(parsedMeta(fullBox("meta", 0, 0, manyZeroWidthExtents)));
+    EXPECT_THROW(parsedMeta(fullBox("meta", 0, 0, cat({manyZeroWidthExtents, manyZeroWidthExtents}))),
+                 std::runtime_error);
+
+    const Bytes pitm = fullBox("pitm", 0, 0, u16(3));
+    const Bytes hdlr = fullBox("hdlr", 0, 0, cat({u32(0), str("pict"), u32(0), u32(0), u32(0), u8(0)}));
+    MetaBox twice = parsedMeta(fullBox("meta", 0, 0, cat({hdlr, pitm, manyZeroWidthExtents, pitm})));
+    const Bytes out = writtenMeta(twice);
+    MetaBox again = parsedMeta(out);
+    EXPECT_EQ(writtenMeta(again), out);
+    EXPECT_EQ(again.getItemLocationBox().getItemLocationForID(1).getExtentList().size(), 0xFFFFu);
+}
