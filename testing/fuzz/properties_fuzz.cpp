@@ -6,9 +6,11 @@
 //   2: an HEVC SPS for the 'hvcC' record;
 //   3: an AVC SPS for the 'avcC' record;
 //   4: a VPS and an SPS for the 'lhvC' record (second byte: VPS length).
-// Exceptions are the parsers' way to refuse input; anything else is a finding.
+// std::runtime_error, std::out_of_range and std::invalid_argument are the
+// parsers' way to refuse input; anything else is a finding.
 
 #include "heif/common/AvcConfigurationBox.h"
+#include "heif/common/H265NalUnitHelpers.h"
 #include "heif/common/HevcConfigurationBox.h"
 #include "heif/common/LayerSelectorProperty.h"
 #include "heif/common/LayeredHevcConfigurationItemProperty.h"
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -48,15 +51,50 @@ std::unique_ptr<Box> makeBox(FourCCInt type)
     }
 }
 
+template <typename Arrays>
+bool anyUnitStartsWithStartCode(const Arrays& arrays)
+{
+    for (const auto& array : arrays) {
+        for (const auto& unit : array.nalUnits) {
+            if (startCodeLength(unit) != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Reading a record drops a start code in front of each stored unit, so a unit
+// that still begins with one (a start code stored twice) loses it on the next
+// read: the records' rule, not a fault of the writer.
+bool storesStartCodeTwice(Box& box)
+{
+    if (const auto* hvcc = dynamic_cast<const HevcConfigurationBox*>(&box)) {
+        return anyUnitStartsWithStartCode(hvcc->getConfiguration().arrays);
+    }
+    if (const auto* lhvc = dynamic_cast<const LayeredHevcConfigurationItemProperty*>(&box)) {
+        return anyUnitStartsWithStartCode(lhvc->getConfiguration().arrays);
+    }
+    if (const auto* avcc = dynamic_cast<const AvcConfigurationBox*>(&box)) {
+        return anyUnitStartsWithStartCode(avcc->getConfiguration().nalArrays);
+    }
+    return false;
+}
+
 // Write, parse the written bytes into a fresh box, write again: a box must
 // read back what it writes.
 void checkRoundTrip(Box& box, FourCCInt type)
 {
+    if (storesStartCodeTwice(box)) {
+        return;
+    }
     BitStream first;
     try {
         box.writeBox(first);
-    } catch (const std::exception&) {
+    } catch (const std::runtime_error&) {
         return;  // the writer refuses what its fields cannot hold
+    } catch (const std::out_of_range&) {
+        return;
     }
     try {
         auto reparsed = makeBox(type);
@@ -154,9 +192,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
+    // Only the refusals count as handled: std::bad_alloc or std::length_error
+    // from a size taken on trust must end the run as a finding.
     try {
         run(data, size);
-    } catch (const std::exception&) {
+    } catch (const std::runtime_error&) {
+    } catch (const std::out_of_range&) {
+    } catch (const std::invalid_argument&) {
     }
     return 0;
 }
