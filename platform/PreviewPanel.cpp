@@ -52,6 +52,8 @@ private:
         window_ = new QWidget(nullptr, Qt::Window);
         label_ = new QLabel(window_);
         label_->setAlignment(Qt::AlignCenter);
+        // A file name is shown as it is, never read as markup.
+        label_->setTextFormat(Qt::PlainText);
         auto* layout = new QVBoxLayout(window_);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(label_);

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 
 namespace {
 
@@ -125,6 +127,26 @@ TEST(PreviewPanel, TheRealWindowShowsAndHides)
     panel.orderOut();
     EXPECT_FALSE(panel.isVisible());
     panel.setDataSource(nullptr);
+}
+
+// A file that is no image shows its name in the window, as plain text.
+TEST(PreviewPanel, TheRealWindowShowsAnUnreadableFilesNameAsPlainText)
+{
+    testing_support::TempDir dir;
+    PreviewPanel& panel = PreviewPanel::sharedPreviewPanel();
+    OneItem item;
+    item.url = QUrl::fromLocalFile(writeFile(dir, "<b>bold.PNG", QByteArray("not an image")));
+    panel.setDataSource(&item);
+    panel.makeKeyAndOrderFront();
+    QLabel* shown = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        for (QLabel* label : window->findChildren<QLabel*>())
+            if (window->isVisible() && label->text() == QStringLiteral("<b>bold.PNG"))
+                shown = label;
+    panel.orderOut();
+    panel.setDataSource(nullptr);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->textFormat(), Qt::PlainText);
 }
 
 } // namespace
