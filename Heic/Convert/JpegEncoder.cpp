@@ -5,6 +5,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <vector>
 
@@ -194,14 +195,17 @@ std::unique_ptr<uint8_t[]> exifToWrite(const heif_image_handle* handle, uint64_t
     return Encoder::getExifMetaData(handle, size);
 }
 
+// A failed file is removed, so that no truncated JPEG is later taken for a
+// finished one; only a regular file, since the name may stand for a device.
 bool finishFile(FILE* file, const std::string& filename, bool ok)
 {
     if (std::fclose(file) != 0 && ok) {
         std::fprintf(stderr, "Can't write %s: %s\n", filename.c_str(), std::strerror(errno));
         ok = false;
     }
-    if (!ok)
-        std::remove(filename.c_str());
+    std::error_code error;
+    if (!ok && std::filesystem::is_regular_file(filename, error))
+        std::filesystem::remove(filename, error);
     return ok;
 }
 

@@ -28,7 +28,7 @@ public:
     heif_chroma getChroma(bool hasAlpha, int bitDepth) const override;
     void updateDecodingOptions(const heif_image_handle* handle,
                                heif_decoding_options* options) const override;
-    // A file that cannot be completed is removed again.
+    // A regular file that cannot be completed is removed again.
     bool encode(const heif_image_handle* handle, const heif_image* image,
                 const std::string& filename) override;
 

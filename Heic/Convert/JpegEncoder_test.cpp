@@ -7,9 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -202,6 +209,61 @@ TEST(JpegEncoder, FailedWritesLeaveNoFileBehind)
         EXPECT_FALSE(JpegEncoder(100, true).encode(fixture.handle.get(), image.get(), path));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
         EXPECT_FALSE(std::filesystem::exists(path));
+    }
+}
+
+// Lowers the file size limit for the life of the object; writes past it fail
+// with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = SIG_DFL;
+};
+
+// libjpeg fails part-way through the file, after its headers and some of the
+// image went out: a regular file is removed, anything else (here a private
+// copy of the full device, which refuses every write) is left where it is.
+TEST(JpegEncoder, WriteErrorsPartWayRemoveOnlyARegularFile)
+{
+    FixtureImage fixture({.width = 16, .height = 16, .exif = HeifFixture::exifBlock(3000),
+                          .icc = HeifFixture::iccProfile(70000)});
+    const auto image = heif_test::syntheticImage(256, 256);
+    const char* const kWriteError = "Output file write error --- out of disk space?\n";
+    {
+        SCOPED_TRACE("regular file over the size limit");
+        const std::string path = fixture.dir.file("limited.jpg");
+        const FileSizeLimit limit(20000);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(JpegEncoder(100, true).encode(fixture.handle.get(), image.get(), path));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), kWriteError);
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    const std::string device = fixture.dir.file("full");
+    if (mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
+        GTEST_SKIP() << "no device node can be made here: " << std::strerror(errno);
+    {
+        SCOPED_TRACE("device that refuses writes");
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(JpegEncoder(100, true).encode(fixture.handle.get(), image.get(), device));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), kWriteError);
+        EXPECT_TRUE(std::filesystem::is_character_file(device));
     }
 }
 
