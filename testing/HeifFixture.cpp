@@ -1,5 +1,7 @@
 #include "testing/HeifFixture.h"
 
+#include "Heic/Convert/HeifPtr.h"
+
 #include <libheif/heif.h>
 
 #include <cstdlib>
@@ -10,19 +12,6 @@
 namespace testing_support {
 
 namespace {
-
-struct ContextDeleter {
-    void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct EncoderDeleter {
-    void operator()(heif_encoder* encoder) const { heif_encoder_release(encoder); }
-};
-struct ImageDeleter {
-    void operator()(heif_image* image) const { heif_image_release(image); }
-};
-struct HandleDeleter {
-    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
-};
 
 void check(heif_error error, const char* what)
 {
@@ -58,7 +47,7 @@ void fillPlane(heif_image* image, heif_channel channel, int width, int height,
     }
 }
 
-std::unique_ptr<heif_image, ImageDeleter> makeImage(const HeifImageSpec& spec)
+HeifImagePtr makeImage(const HeifImageSpec& spec)
 {
     if (spec.width <= 0 || spec.height <= 0 || (spec.bitDepth != 8 && spec.bitDepth != 10)
         || spec.orientation < 1 || spec.orientation > 8)
@@ -66,7 +55,7 @@ std::unique_ptr<heif_image, ImageDeleter> makeImage(const HeifImageSpec& spec)
     heif_image* raw = nullptr;
     check(heif_image_create(spec.width, spec.height, heif_colorspace_YCbCr, heif_chroma_420, &raw),
           "create image");
-    std::unique_ptr<heif_image, ImageDeleter> image(raw);
+    HeifImagePtr image(raw);
     const int chromaWidth = (spec.width + 1) / 2;
     const int chromaHeight = (spec.height + 1) / 2;
     fillPlane(image.get(), heif_channel_Y, spec.width, spec.height, spec, HeifFixture::lumaAt);
@@ -87,7 +76,7 @@ void addImage(heif_context* context, heif_encoder* encoder, const HeifImageSpec&
     const heif_error error = heif_context_encode_image(context, image.get(), encoder, options, &raw);
     heif_encoding_options_free(options);
     check(error, "encode image");
-    const std::unique_ptr<heif_image_handle, HandleDeleter> handle(raw);
+    const HeifHandlePtr handle(raw);
     if (!spec.exif.empty())
         check(heif_context_add_generic_metadata(context, handle.get(), spec.exif.data(),
                                                 static_cast<int>(spec.exif.size()), "Exif", nullptr),
@@ -98,10 +87,10 @@ void addImage(heif_context* context, heif_encoder* encoder, const HeifImageSpec&
 
 void HeifFixture::write(const std::string& path, const std::vector<HeifImageSpec>& images)
 {
-    const std::unique_ptr<heif_context, ContextDeleter> context(heif_context_alloc());
+    const HeifContextPtr context(heif_context_alloc());
     heif_encoder* raw = nullptr;
     check(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &raw), "get encoder");
-    const std::unique_ptr<heif_encoder, EncoderDeleter> encoder(raw);
+    const HeifEncoderPtr encoder(raw);
     check(heif_encoder_set_lossy_quality(encoder.get(), 100), "set quality");
     check(heif_encoder_set_lossless(encoder.get(), 1), "set lossless");
     heif_encoder_set_logging_level(encoder.get(), 0);

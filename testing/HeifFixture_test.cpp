@@ -1,4 +1,5 @@
 #include "testing/HeifFixture.h"
+#include "testing/HeifTestFile.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -6,53 +7,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 namespace testing_support {
 namespace {
-
-struct ContextDeleter {
-    void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct HandleDeleter {
-    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
-};
-struct ImageDeleter {
-    void operator()(heif_image* image) const { heif_image_release(image); }
-};
-using ContextPtr = std::unique_ptr<heif_context, ContextDeleter>;
-using HandlePtr = std::unique_ptr<heif_image_handle, HandleDeleter>;
-using ImagePtr = std::unique_ptr<heif_image, ImageDeleter>;
-
-ContextPtr readFile(const std::string& path)
-{
-    ContextPtr context(heif_context_alloc());
-    const heif_error error = heif_context_read_from_file(context.get(), path.c_str(), nullptr);
-    EXPECT_EQ(error.code, heif_error_Ok) << error.message;
-    return context;
-}
-
-HandlePtr imageHandle(heif_context* context, int index)
-{
-    std::vector<heif_item_id> ids(8);
-    const int count = heif_context_get_list_of_top_level_image_IDs(context, ids.data(), 8);
-    EXPECT_LT(index, count);
-    heif_image_handle* handle = nullptr;
-    heif_context_get_image_handle(context, ids[static_cast<size_t>(index)], &handle);
-    return HandlePtr(handle);
-}
-
-ImagePtr decode(heif_image_handle* handle)
-{
-    heif_decoding_options* options = heif_decoding_options_alloc();
-    options->convert_hdr_to_8bit = 1;
-    heif_image* image = nullptr;
-    const heif_error error = heif_decode_image(handle, &image, heif_colorspace_YCbCr, heif_chroma_420, options);
-    heif_decoding_options_free(options);
-    EXPECT_EQ(error.code, heif_error_Ok) << error.message;
-    return ImagePtr(image);
-}
 
 // The largest difference between the decoded planes and the fixture's pattern.
 int patternDeviation(const heif_image* image, const HeifImageSpec& spec)
@@ -92,10 +50,10 @@ TEST(HeifFixture, DecodesBackToThePattern)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HeifFixture::write(dir.file("f.heic"), c.spec);
-        const ContextPtr context = readFile(dir.file("f.heic"));
-        const HandlePtr handle = imageHandle(context.get(), 0);
+        const HeifContextPtr context = heif_test::openFile(dir.file("f.heic"));
+        const HeifHandlePtr handle = heif_test::topLevelImage(context.get(), 0);
         EXPECT_EQ(heif_image_handle_get_luma_bits_per_pixel(handle.get()), c.spec.bitDepth);
-        const ImagePtr image = decode(handle.get());
+        const HeifImagePtr image = heif_test::decode420(handle.get(), false);
         ASSERT_EQ(heif_image_get_width(image.get(), heif_channel_Y), c.spec.width);
         ASSERT_EQ(heif_image_get_height(image.get(), heif_channel_Y), c.spec.height);
         EXPECT_LE(patternDeviation(image.get(), c.spec), HeifFixture::kPatternTolerance);
@@ -111,12 +69,12 @@ TEST(HeifFixture, WritesEveryImageWithItsOwnMetadata)
     };
     TempDir dir;
     HeifFixture::write(dir.file("three.heic"), specs);
-    const ContextPtr context = readFile(dir.file("three.heic"));
+    const HeifContextPtr context = heif_test::openFile(dir.file("three.heic"));
     ASSERT_EQ(heif_context_get_number_of_top_level_images(context.get()), 3);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const HeifImageSpec& spec = specs[static_cast<size_t>(i)];
-        const HandlePtr handle = imageHandle(context.get(), i);
+        const HeifHandlePtr handle = heif_test::topLevelImage(context.get(), i);
         heif_item_id exifId = 0;
         const int exifBlocks = heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &exifId, 1);
         ASSERT_EQ(exifBlocks, spec.exif.empty() ? 0 : 1);
@@ -129,22 +87,22 @@ TEST(HeifFixture, WritesEveryImageWithItsOwnMetadata)
         if (!icc.empty())
             heif_image_handle_get_raw_color_profile(handle.get(), icc.data());
         EXPECT_EQ(icc, spec.icc);
-        EXPECT_LE(patternDeviation(decode(handle.get()).get(), spec), HeifFixture::kPatternTolerance);
+        EXPECT_LE(patternDeviation(heif_test::decode420(handle.get(), false).get(), spec), HeifFixture::kPatternTolerance);
     }
 }
 
 TEST(HeifFixture, CommittedDepthFileHasADepthImage)
 {
-    const ContextPtr context = readFile(HeifFixture::depthFile());
+    const HeifContextPtr context = heif_test::openFile(HeifFixture::depthFile());
     ASSERT_EQ(heif_context_get_number_of_top_level_images(context.get()), 1);
-    const HandlePtr handle = imageHandle(context.get(), 0);
+    const HeifHandlePtr handle = heif_test::topLevelImage(context.get(), 0);
     EXPECT_EQ(heif_image_handle_get_width(handle.get()), 96);
     ASSERT_TRUE(heif_image_handle_has_depth_image(handle.get()));
     heif_item_id id = 0;
     ASSERT_EQ(heif_image_handle_get_list_of_depth_image_IDs(handle.get(), &id, 1), 1);
     heif_image_handle* depth = nullptr;
     ASSERT_EQ(heif_image_handle_get_depth_image_handle(handle.get(), id, &depth).code, heif_error_Ok);
-    const HandlePtr depthHandle(depth);
+    const HeifHandlePtr depthHandle(depth);
     EXPECT_EQ(heif_image_handle_get_width(depth), 64);
     EXPECT_EQ(heif_image_handle_get_height(depth), 64);
 }

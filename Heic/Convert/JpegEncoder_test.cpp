@@ -1,6 +1,6 @@
 #include "Heic/Convert/JpegEncoder.h"
 
-#include "Heic/Convert/HeifTestFile.h"
+#include "testing/HeifTestFile.h"
 #include "Heic/Convert/JpegTestFile.h"
 #include "testing/HeifFixture.h"
 #include "testing/TempDir.h"
@@ -30,8 +30,8 @@ using testing_support::TempDir;
 // A fixture file and its first image handle, for the metadata the encoder reads.
 struct FixtureImage {
     TempDir dir;
-    heif_test::ContextPtr context;
-    heif_test::HandlePtr handle;
+    HeifContextPtr context;
+    HeifHandlePtr handle;
 
     explicit FixtureImage(const HeifImageSpec& spec)
     {

@@ -14,7 +14,7 @@
 
 #include <jpeglib.h>
 
-#include "Heic/Convert/HeifTestFile.h"
+#include "testing/HeifTestFile.h"
 
 namespace jpeg_test {
 

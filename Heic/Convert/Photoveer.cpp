@@ -1,5 +1,6 @@
 #include "Heic/Convert/Photoveer.h"
 
+#include "Heic/Convert/HeifPtr.h"
 #include "Heic/Convert/JpegEncoder.h"
 
 #include <libheif/heif.h>
@@ -15,26 +16,10 @@ namespace {
 
 constexpr size_t kFileTypeBytes = 12;
 
-struct ContextDeleter {
-    void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct HandleDeleter {
-    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
-};
-struct ImageDeleter {
-    void operator()(heif_image* image) const { heif_image_release(image); }
-};
-struct OptionsDeleter {
-    void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
-};
 struct FileCloser {
     void operator()(FILE* file) const { std::fclose(file); }
 };
 
-using ContextPtr = std::unique_ptr<heif_context, ContextDeleter>;
-using HandlePtr = std::unique_ptr<heif_image_handle, HandleDeleter>;
-using ImagePtr = std::unique_ptr<heif_image, ImageDeleter>;
-using OptionsPtr = std::unique_ptr<heif_decoding_options, OptionsDeleter>;
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 int decodingThreads()
@@ -80,7 +65,7 @@ bool convertDepth(const heif_image_handle* handle, Encoder& encoder, const std::
         std::fprintf(stderr, "Could not read depth channel\n");
         return false;
     }
-    const HandlePtr depth(rawDepth);
+    const HeifHandlePtr depth(rawDepth);
     heif_image* rawImage = nullptr;
     const heif_error error = heif_decode_image(
         depth.get(), &rawImage, encoder.getColorspace(false),
@@ -89,7 +74,7 @@ bool convertDepth(const heif_image_handle* handle, Encoder& encoder, const std::
         std::fprintf(stderr, "Could not decode depth image: %s\n", error.message);
         return false;
     }
-    const ImagePtr image(rawImage);
+    const HeifImagePtr image(rawImage);
     const std::string name = depthName(output);
     if (encoder.encode(depth.get(), image.get(), name))
         std::printf("Depth image written to %s\n", name.c_str());
@@ -109,9 +94,9 @@ bool convertImage(heif_context* context, heif_item_id id, int index, Encoder& en
         std::fprintf(stderr, "Could not read HEIF/AVIF image %d: %s\n", index, error.message);
         return false;
     }
-    const HandlePtr handle(rawHandle);
+    const HeifHandlePtr handle(rawHandle);
     const bool hasAlpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
-    OptionsPtr options(heif_decoding_options_alloc());
+    HeifOptionsPtr options(heif_decoding_options_alloc());
     encoder.updateDecodingOptions(handle.get(), options.get());
     const int bits = heif_image_handle_get_luma_bits_per_pixel(handle.get());
     if (bits < 0) {
@@ -126,7 +111,7 @@ bool convertImage(heif_context* context, heif_item_id id, int index, Encoder& en
         std::fprintf(stderr, "Could not decode image: %d: %s\n", index, error.message);
         return false;
     }
-    ImagePtr image(rawImage);
+    HeifImagePtr image(rawImage);
     if (encoder.encode(handle.get(), image.get(), name))
         std::printf("Written to %s\n", name.c_str());
     else
@@ -159,7 +144,7 @@ bool Photoveer(const char* input, const char* output, std::vector<std::string>& 
         break;
     }
 
-    const ContextPtr context(heif_context_alloc());
+    const HeifContextPtr context(heif_context_alloc());
     if (!context) {
         std::fprintf(stderr, "Could not create context object\n");
         return false;

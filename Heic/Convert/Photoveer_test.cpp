@@ -1,6 +1,6 @@
 #include "Heic/Convert/Photoveer.h"
 
-#include "Heic/Convert/HeifTestFile.h"
+#include "testing/HeifTestFile.h"
 #include "Heic/Convert/JpegTestFile.h"
 #include "testing/HeifFixture.h"
 #include "testing/TempDir.h"

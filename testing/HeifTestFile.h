@@ -1,6 +1,8 @@
 #pragma once
-// Test helpers for the engine's tests: libheif objects with owners, and
+// Test helpers for tests that read HEIF files: libheif objects with owners, and
 // synthetic decoded images. Header-only, so it stays out of the library.
+
+#include "Heic/Convert/HeifPtr.h"
 
 #include <gtest/gtest.h>
 #include <libheif/heif.h>
@@ -14,31 +16,18 @@
 
 namespace heif_test {
 
-struct ContextDeleter {
-    void operator()(heif_context* context) const { heif_context_free(context); }
-};
-struct HandleDeleter {
-    void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
-};
-struct ImageDeleter {
-    void operator()(heif_image* image) const { heif_image_release(image); }
-};
-using ContextPtr = std::unique_ptr<heif_context, ContextDeleter>;
-using HandlePtr = std::unique_ptr<heif_image_handle, HandleDeleter>;
-using ImagePtr = std::unique_ptr<heif_image, ImageDeleter>;
-
 // Reads through memory: libheif's file reader takes seconds over large boxes.
-inline ContextPtr openFile(const std::string& path)
+inline HeifContextPtr openFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ContextPtr context(heif_context_alloc());
+    HeifContextPtr context(heif_context_alloc());
     const heif_error error = heif_context_read_from_memory(context.get(), bytes.data(), bytes.size(), nullptr);
     EXPECT_EQ(error.code, heif_error_Ok) << path << ": " << error.message;
     return context;
 }
 
-inline HandlePtr topLevelImage(heif_context* context, int index)
+inline HeifHandlePtr topLevelImage(heif_context* context, int index)
 {
     std::vector<heif_item_id> ids(16);
     const int count = heif_context_get_list_of_top_level_image_IDs(context, ids.data(), 16);
@@ -48,11 +37,11 @@ inline HandlePtr topLevelImage(heif_context* context, int index)
     }
     heif_image_handle* handle = nullptr;
     heif_context_get_image_handle(context, ids[static_cast<size_t>(index)], &handle);
-    return HandlePtr(handle);
+    return HeifHandlePtr(handle);
 }
 
 // Decodes as the JPEG encoder asks for it: 8-bit YCbCr 4:2:0.
-inline ImagePtr decode420(heif_image_handle* handle, bool ignoreTransformations)
+inline HeifImagePtr decode420(heif_image_handle* handle, bool ignoreTransformations)
 {
     heif_decoding_options* options = heif_decoding_options_alloc();
     options->convert_hdr_to_8bit = 1;
@@ -61,7 +50,7 @@ inline ImagePtr decode420(heif_image_handle* handle, bool ignoreTransformations)
     const heif_error error = heif_decode_image(handle, &image, heif_colorspace_YCbCr, heif_chroma_420, options);
     heif_decoding_options_free(options);
     EXPECT_EQ(error.code, heif_error_Ok) << error.message;
-    return ImagePtr(image);
+    return HeifImagePtr(image);
 }
 
 inline uint8_t sample(const heif_image* image, heif_channel channel, int x, int y)
@@ -74,11 +63,11 @@ inline uint8_t sample(const heif_image* image, heif_channel channel, int x, int 
 // A YCbCr 4:2:0 image of the given sample depth with noisy content; the
 // bytes past each row's end, up to the stride, hold 0xEE so that reading
 // them shows in the output.
-inline ImagePtr syntheticImage(int width, int height, int bitDepth = 8, uint32_t seed = 1)
+inline HeifImagePtr syntheticImage(int width, int height, int bitDepth = 8, uint32_t seed = 1)
 {
     heif_image* raw = nullptr;
     heif_image_create(width, height, heif_colorspace_YCbCr, heif_chroma_420, &raw);
-    ImagePtr image(raw);
+    HeifImagePtr image(raw);
     const heif_channel channels[] = {heif_channel_Y, heif_channel_Cb, heif_channel_Cr};
     for (heif_channel channel : channels) {
         const int w = channel == heif_channel_Y ? width : (width + 1) / 2;
