@@ -111,6 +111,7 @@ void ConversionWorker::convertListedFiles(int row, const ConversionJob& job, con
         file.temporaryPath = temporary;
         file.SaveSuff = settings_.SaveSuff;
         file.data = OutputEncoder::encode(*jpeg, settings_.SaveSuff, settings_.ImageZooming, settings_.nQuality);
+        file.unchanged = OutputEncoder::keepsEngineBytes(settings_.SaveSuff, settings_.ImageZooming);
         flags_.currentRow = -1;
 
         const QString folder = settings_.SavePath.value_or(job.OriginalFilePath);

@@ -36,6 +36,11 @@ bool OutputEncoder::isKnownFormat(const QString& SaveSuff)
     return find(SaveSuff) != nullptr;
 }
 
+bool OutputEncoder::keepsEngineBytes(const QString& SaveSuff, float ImageZooming)
+{
+    return SaveSuff == QLatin1String("JPG") && !(ImageZooming < 1.0f);
+}
+
 ImageRep OutputEncoder::ImageZoom(const ImageRep& image, double scale)
 {
     return image.scaled(scale);
@@ -45,10 +50,10 @@ QByteArray OutputEncoder::encode(const QByteArray& jpeg, const QString& SaveSuff
 {
     if (jpeg.isEmpty() || !isKnownFormat(SaveSuff))
         return {};
+    if (keepsEngineBytes(SaveSuff, ImageZooming))
+        return jpeg;
     const bool zoom = ImageZooming < 1.0f;
     const std::optional<ImageRep::FileType> type = fileTypeFor(SaveSuff);
-    if (!type && !zoom)
-        return jpeg;
     ImageRep image = ImageRep::decode(jpeg);
     if (zoom)
         image = ImageZoom(image, static_cast<double>(ImageZooming));

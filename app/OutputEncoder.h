@@ -15,6 +15,9 @@ public:
     static std::optional<ImageRep::FileType> fileTypeFor(const QString& SaveSuff);
     static bool isKnownFormat(const QString& SaveSuff);
 
+    // True when the output is the engine's own file: "JPG" at full scale.
+    static bool keepsEngineBytes(const QString& SaveSuff, float ImageZooming);
+
     // The whole image drawn into a canvas of ceil(width * scale) by
     // ceil(height * scale) pixels.
     static ImageRep ImageZoom(const ImageRep& image, double scale);

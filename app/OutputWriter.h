@@ -12,6 +12,9 @@ struct OutputFile {
     QString finalPath;
     QString SaveSuff;
     QByteArray data;
+    // The data are the temporary file's bytes unchanged, so the file itself
+    // may be moved to the final name.
+    bool unchanged = false;
 };
 
 // Puts a row's outputs in place. One writer serves one row: it is made from

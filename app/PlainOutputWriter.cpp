@@ -4,6 +4,8 @@
 
 bool PlainOutputWriter::write(const OutputFile& file)
 {
+    if (file.unchanged && AtomicFile::moveInto(file.temporaryPath, file.finalPath))
+        return true;
     return AtomicFile::write(file.finalPath, file.data);
 }
 

@@ -2,7 +2,8 @@
 
 #include "app/OutputWriter.h"
 
-// Writes the bytes atomically to the final name and nothing else.
+// Puts the bytes atomically at the final name: an unchanged temporary file is
+// renamed there, anything else written through a temporary file of its own.
 class PlainOutputWriter : public OutputWriter {
 public:
     bool write(const OutputFile& file) override;

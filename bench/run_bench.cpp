@@ -34,6 +34,7 @@ namespace {
 
 struct Measure {
     double seconds = 0;
+    double cpuSeconds = 0; // user + system: steadier than wall time on a busy machine
     double peakMiB = 0;
     bool ok = true;
 };
@@ -68,6 +69,8 @@ Measure spawn(const std::vector<std::string>& argv)
     Measure m;
     m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     m.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    m.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     m.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return m;
 }
@@ -79,6 +82,7 @@ Measure spawnAll(const std::vector<std::vector<std::string>>& commands)
     for (const auto& command : commands) {
         const Measure m = spawn(command);
         total.seconds += m.seconds;
+        total.cpuSeconds += m.cpuSeconds;
         total.peakMiB = std::max(total.peakMiB, m.peakMiB);
         total.ok = total.ok && m.ok;
     }
@@ -137,24 +141,25 @@ double median(std::vector<double> values)
 }
 
 struct Result {
-    double seconds, peakMiB;
+    double seconds, cpuSeconds, peakMiB;
     bool ok;
 };
 
 template <typename Make>
 Result repeat(int times, const fs::path& scratch, Make make)
 {
-    std::vector<double> seconds, peaks;
+    std::vector<double> seconds, cpu, peaks;
     bool ok = true;
     for (int i = 0; i < times; ++i) {
         fs::remove_all(scratch);
         fs::create_directories(scratch);
         const Measure m = spawnAll(make(scratch));
         seconds.push_back(m.seconds);
+        cpu.push_back(m.cpuSeconds);
         peaks.push_back(m.peakMiB);
         ok = ok && m.ok;
     }
-    return {median(seconds), *std::max_element(peaks.begin(), peaks.end()), ok};
+    return {median(seconds), median(cpu), *std::max_element(peaks.begin(), peaks.end()), ok};
 }
 
 std::string envOr(const char* name, const char* fallback)
@@ -195,9 +200,10 @@ int main(int argc, char** argv)
                    {"JPEG", "jp2", false}};
 
     std::printf("%zu sample(s) from %s, median of %d\n\n", inputs.size(), folder.string().c_str(), times);
-    std::printf("%-6s %10s %10s %8s %10s %10s  %s\n", "format", "ours s", "peer s", "ratio", "ours MiB", "peer MiB",
-                "peer");
+    std::printf("%-6s %9s %9s %6s %9s %9s %6s %9s %9s  %s\n", "format", "ours s", "peer s", "ratio", "ours cpu",
+                "peer cpu", "ratio", "ours MiB", "peer MiB", "peer");
     double jpgSeconds = 0;
+    double jpgCpu = 0;
     for (const Format& format : formats) {
         const Result ours = repeat(times, scratch, [&](const fs::path& dir) {
             std::vector<std::string> command = {self, "--child", format.name, dir.string()};
@@ -216,10 +222,13 @@ int main(int argc, char** argv)
             }
             return commands;
         });
-        if (std::string(format.name) == "JPG")
+        if (std::string(format.name) == "JPG") {
             jpgSeconds = ours.seconds;
-        std::printf("%-6s %10.3f %10.3f %8.2f %10.1f %10.1f  %s%s\n", format.name, ours.seconds, peer.seconds,
-                    ours.seconds / peer.seconds, ours.peakMiB, peer.peakMiB,
+            jpgCpu = ours.cpuSeconds;
+        }
+        std::printf("%-6s %9.3f %9.3f %6.2f %9.3f %9.3f %6.2f %9.1f %9.1f  %s%s\n", format.name, ours.seconds,
+                    peer.seconds, ours.seconds / peer.seconds, ours.cpuSeconds, peer.cpuSeconds,
+                    ours.cpuSeconds / peer.cpuSeconds, ours.peakMiB, peer.peakMiB,
                     format.heifPeer ? "heif-convert" : "convert", ours.ok && peer.ok ? "" : "  (a run FAILED)");
     }
     const Result engine = repeat(times, scratch, [&](const fs::path& dir) {
@@ -227,8 +236,10 @@ int main(int argc, char** argv)
         command.insert(command.end(), inputs.begin(), inputs.end());
         return std::vector<std::vector<std::string>>{command};
     });
-    std::printf("\nJPG run against the engine alone: %.3f s / %.3f s = %.2f x (engine peak %.1f MiB)%s\n", jpgSeconds,
-                engine.seconds, jpgSeconds / engine.seconds, engine.peakMiB, engine.ok ? "" : "  (a run FAILED)");
+    std::printf("\nJPG run against the engine alone: wall %.3f s / %.3f s = %.2f x, cpu %.3f s / %.3f s = %.2f x "
+                "(engine peak %.1f MiB)%s\n",
+                jpgSeconds, engine.seconds, jpgSeconds / engine.seconds, jpgCpu, engine.cpuSeconds,
+                jpgCpu / engine.cpuSeconds, engine.peakMiB, engine.ok ? "" : "  (a run FAILED)");
     fs::remove_all(scratch);
     return 0;
 }

@@ -9,4 +9,7 @@
 class AtomicFile {
 public:
     static bool write(const QString& path, const QByteArray& data);
+    // Renames a finished file over the target in one step. False, leaving
+    // both alone, when that is impossible (another file system, for one).
+    static bool moveInto(const QString& from, const QString& to);
 };

@@ -201,4 +201,19 @@ TEST(AtomicFile, ReplacesWholeOrLeavesTheTargetAlone)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
 }
 
+TEST(AtomicFile, MoveIntoRenamesOverTheTargetOrLeavesBothAlone)
+{
+    testing_support::TempDir dir;
+    const QString from = QString::fromStdString(dir.file("from.bin"));
+    const QString to = QString::fromStdString(dir.file("to.bin"));
+    ASSERT_TRUE(AtomicFile::write(from, QByteArray("new")));
+    ASSERT_TRUE(AtomicFile::write(to, QByteArray("old")));
+    ASSERT_TRUE(AtomicFile::moveInto(from, to));
+    EXPECT_EQ(readAll(dir.file("to.bin")), "new");
+    EXPECT_FALSE(QFile::exists(from));
+
+    EXPECT_FALSE(AtomicFile::moveInto(from, to)); // nothing to move
+    EXPECT_EQ(readAll(dir.file("to.bin")), "new");
+}
+
 } // namespace
