@@ -189,21 +189,46 @@ TEST(JpegEncoder, DecodedJpegCarriesEachChromaSampleOverItsBlock)
     }
 }
 
+// An 8-bit image with a luma plane and, when chromaWidth > 0, chroma planes of
+// the given size: shapes that no 4:2:0 decoding gives.
+HeifImagePtr unusualPlanes(int width, int height, int chromaWidth, int chromaHeight)
+{
+    heif_image* raw = nullptr;
+    heif_image_create(width, height, chromaWidth > 0 ? heif_colorspace_YCbCr : heif_colorspace_monochrome,
+                      chromaWidth > 0 ? heif_chroma_420 : heif_chroma_monochrome, &raw);
+    HeifImagePtr image(raw);
+    heif_image_add_plane(raw, heif_channel_Y, width, height, 8);
+    if (chromaWidth > 0) {
+        heif_image_add_plane(raw, heif_channel_Cb, chromaWidth, chromaHeight, 8);
+        heif_image_add_plane(raw, heif_channel_Cr, chromaWidth, chromaHeight, 8);
+    }
+    return image;
+}
+
 TEST(JpegEncoder, FailedWritesLeaveNoFileBehind)
 {
     const struct {
         const char* name;
-        int width, height, bitDepth;
+        HeifImagePtr (*make)();
         const char* message;
     } cases[] = {
-        {"deeper than 8 bits", 16, 16, 10, "JPEG writer cannot handle image with >8 bpp.\n"},
-        {"wider than libjpeg allows", 70000, 2, 8, "Maximum supported image dimension is 65500 pixels\n"},
+        {"deeper than 8 bits", [] { return heif_test::syntheticImage(16, 16, 10); },
+         "JPEG writer cannot handle image with >8 bpp.\n"},
+        {"wider than libjpeg allows", [] { return heif_test::syntheticImage(70000, 2); },
+         "Maximum supported image dimension is 65500 pixels\n"},
+        // The row loop would read chroma planes that are missing or too small.
+        {"without chroma planes", [] { return unusualPlanes(16, 16, 0, 0); },
+         "JPEG writer needs a YCbCr 4:2:0 image.\n"},
+        {"chroma narrower than 4:2:0", [] { return unusualPlanes(17, 16, 8, 8); },
+         "JPEG writer needs a YCbCr 4:2:0 image.\n"},
+        {"chroma shorter than 4:2:0", [] { return unusualPlanes(16, 17, 8, 8); },
+         "JPEG writer needs a YCbCr 4:2:0 image.\n"},
     };
     FixtureImage fixture({.width = 16, .height = 16, .exif = HeifFixture::exifBlock(100),
                           .icc = HeifFixture::iccProfile(1000)});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto image = heif_test::syntheticImage(c.width, c.height, c.bitDepth);
+        const HeifImagePtr image = c.make();
         const std::string path = fixture.dir.file("o.jpg");
         testing::internal::CaptureStderr();
         EXPECT_FALSE(JpegEncoder(100, true).encode(fixture.handle.get(), image.get(), path));
