@@ -71,6 +71,13 @@ struct Series {
     std::vector<double> mebibytes;
 };
 
+// The one-minute load average: timings taken on a busy machine are noisy.
+double loadAverage()
+{
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
+
 std::string defaultInput()
 {
     // bench/ -> project root -> its parent holds shared/samples.
@@ -100,6 +107,7 @@ int main(int argc, char** argv)
     const fs::path folder = fs::temp_directory_path() / ("convert_bench-" + std::to_string(getpid()));
     fs::create_directories(folder);
     const std::string self = fs::canonical("/proc/self/exe").string();
+    const double loadBefore = loadAverage();
     Series series[] = {
         {"Photoveer", {self, "--photoveer", input, (folder / "photoveer.jpg").string()}, {}, {}},
         {"heif-convert -q 100", {"heif-convert", "-q", "100", input, (folder / "peer.jpg").string()}, {}, {}},
@@ -120,7 +128,8 @@ int main(int argc, char** argv)
     }
     const double time[2] = {median(series[0].seconds), median(series[1].seconds)};
     const double memory[2] = {median(series[0].mebibytes), median(series[1].mebibytes)};
-    std::printf("\n%s, %d runs each\n", input.c_str(), runs);
+    std::printf("\n%s, %d runs each, load average %.1f before and %.1f after\n", input.c_str(), runs,
+                loadBefore, loadAverage());
     for (int k = 0; k < 2; ++k)
         std::printf("%-20s median %.3f s, peak memory %.1f MiB\n", series[k].name, time[k], memory[k]);
     std::printf("ratio time   %.2f x (target <= 0.80)\n", time[0] / time[1]);
