@@ -64,9 +64,14 @@ std::vector<HeifImageSpec> distinctImages(int count)
     return specs;
 }
 
-// Points the file's location entry of `item` past the end of the file, so
-// the item parses but its data cannot be read when it is decoded.
-void breakItemData(const std::string& path, heif_item_id item)
+enum class ItemDamage {
+    PastEnd, // data placed past the end of the file
+    Cut,     // data cut to 3 bytes, shorter than one NAL unit's length field
+};
+
+// Damages the file's location entry of `item`, so that the file parses but
+// the item cannot be decoded.
+void breakItemData(const std::string& path, heif_item_id item, ItemDamage damage = ItemDamage::PastEnd)
 {
     std::vector<uint8_t> bytes = jpeg_test::readBytes(path);
     const std::string text(bytes.begin(), bytes.end());
@@ -97,12 +102,19 @@ void breakItemData(const std::string& path, heif_item_id item)
             read(indexSize);
             const size_t offset = pos;
             read(offsetSize);
+            const size_t length = pos;
             read(lengthSize);
-            if (id == item) {
+            if (id == item && damage == ItemDamage::Cut) {
+                ASSERT_GT(lengthSize, 0);
+                for (int b = 0; b < lengthSize; ++b)
+                    bytes.at(length + static_cast<size_t>(b)) = b == lengthSize - 1 ? 3 : 0;
+            } else if (id == item) {
                 const size_t at = offsetSize > 0 ? offset : base;
                 const int size = offsetSize > 0 ? offsetSize : baseSize;
                 for (int b = 0; b < size; ++b)
                     bytes.at(at + static_cast<size_t>(b)) = b == 0 ? 0x7F : 0xFF;
+            }
+            if (id == item) {
                 std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                             static_cast<std::streamsize>(bytes.size()));
                 return;
@@ -321,6 +333,20 @@ TEST(Photoveer, DepthNameSplitAtADotInAFolderNameIsReportedButNotFatal)
     EXPECT_EQ(run.written, std::vector<std::string>{output});
     EXPECT_TRUE(fs::exists(output));
     EXPECT_EQ(run.err, "Can't open " + depthName + ": No such file or directory\ncould not write depth image\n");
+}
+
+TEST(Photoveer, StopsAtADepthImageThatCannotBeDecoded)
+{
+    TempDir dir;
+    fs::copy_file(HeifFixture::depthFile(), dir.file("in.heic"));
+    breakItemData(dir.file("in.heic"), 2, ItemDamage::Cut); // the depth image's item
+    const Outcome run = convert(dir.file("in.heic"), dir.file("out.jpg"));
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(run.written, std::vector<std::string>{dir.file("out.jpg")});
+    EXPECT_EQ(run.out, "File contains 1 images\nWritten to " + dir.file("out.jpg") + "\n");
+    EXPECT_EQ(run.err.rfind("Could not decode depth image: ", 0), 0u) << run.err;
+    EXPECT_TRUE(fs::exists(dir.file("out.jpg")));
+    EXPECT_FALSE(fs::exists(dir.file("out-depth.jpg")));
 }
 
 TEST(Photoveer, DecodesImagesWithExifWithoutTheirTransformations)
