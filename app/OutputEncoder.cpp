@@ -1,5 +1,7 @@
 #include "app/OutputEncoder.h"
 
+#include <charconv>
+
 namespace {
 
 struct FormatEntry {
@@ -21,6 +23,19 @@ const FormatEntry* find(const QString& SaveSuff)
         if (SaveSuff == QLatin1String(entry.name))
             return &entry;
     return nullptr;
+}
+
+// The scale a menu choice stands for. 0.3f is 0.30000001192... exactly, which
+// would make 30% of a 1000-pixel side 301 pixels; the float's shortest decimal
+// form (0.3) is what was chosen.
+double decimalScale(float scale)
+{
+    char text[32];
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, scale);
+    double value = static_cast<double>(scale);
+    if (written.ec == std::errc())
+        std::from_chars(text, written.ptr, value);
+    return value;
 }
 
 } // namespace
@@ -56,7 +71,7 @@ QByteArray OutputEncoder::encode(const QByteArray& jpeg, const QString& SaveSuff
     const std::optional<ImageRep::FileType> type = fileTypeFor(SaveSuff);
     ImageRep image = ImageRep::decode(jpeg);
     if (zoom)
-        image = ImageZoom(image, static_cast<double>(ImageZooming));
+        image = ImageZoom(image, decimalScale(ImageZooming));
     if (image.isNull())
         return {};
     return image.representation(type.value_or(ImageRep::FileType::JPEG), nQuality);

@@ -32,6 +32,17 @@ QByteArray writeWithQt(const QImage& image, const char* format, int quality = -1
     return out;
 }
 
+// ceil(side * scale), where a product that is a whole number is not pushed
+// up by the rounding of the multiplication: 70 * 0.1 comes out as
+// 7.000000000000001 in double, yet asks for 7 pixels, not 8.
+double scaledSide(int side, double scale)
+{
+    const double ceiling = std::ceil(side * scale);
+    if (ceiling > 1 && (ceiling - 1) / side >= scale)
+        return ceiling - 1;
+    return ceiling;
+}
+
 } // namespace
 
 ImageRep::ImageRep(QImage image) : image_(std::move(image)) {}
@@ -54,8 +65,8 @@ ImageRep ImageRep::scaled(double scale) const
 {
     if (image_.isNull() || !(scale > 0))
         return {};
-    const double width = std::ceil(image_.width() * scale);
-    const double height = std::ceil(image_.height() * scale);
+    const double width = scaledSide(image_.width(), scale);
+    const double height = scaledSide(image_.height(), scale);
     if (width > kMaxSide || height > kMaxSide)
         return {};
     return ImageRep(image_.scaled(static_cast<int>(width), static_cast<int>(height), Qt::IgnoreAspectRatio,

@@ -81,6 +81,8 @@ TEST(ImageRep, ScaledCanvasIsTheCeilingOfEachSideTimesTheScale)
         {7, 3, 0.1, {1, 1}},
         {640, 480, 1.0, {640, 480}},
         {999, 333, 0.3, {300, 100}},
+        {100, 10, 0.07, {7, 1}}, // 100 * 0.07 is 7.000000000000001 in double
+        {100, 101, 0.14, {14, 15}}, // 100 * 0.14 is 14.000000000000002
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " * " << c.scale);
