@@ -229,6 +229,8 @@ void ViewController::refreshListView()
     window_.TableNavigationView->setVisible(rows);
     window_.TableView->setAlternatingRowColors(rows);
     reloadData();
+    // Every change of the list can change whether all rows are selected.
+    SelectEvent();
 }
 
 bool ViewController::refuseWhileRunning()
@@ -255,7 +257,6 @@ void ViewController::DeleteEvent(const std::shared_ptr<NSDazeDiData>& row)
         return;
     TablePathArr_.remove(row);
     refreshListView();
-    SelectEvent();
 }
 
 void ViewController::PreViewEvent(const std::shared_ptr<NSDazeDiData>& row)

@@ -269,6 +269,36 @@ TEST_F(ViewControllerTest, SelectionAndRemoval)
     EXPECT_EQ(alerts->informative.last(), Localized::string("AddHeicFileTitle"));
 }
 
+TEST_F(ViewControllerTest, SelectAllBoxFollowsEveryChangeOfTheList)
+{
+    const auto tick = [&](int row, bool on) {
+        auto* cell = qobject_cast<NSTableCellFileName*>(window->TableView->cellWidget(row, 0));
+        ASSERT_NE(cell, nullptr);
+        if (cell->SelectBt()->isChecked() != on)
+            cell->SelectBt()->click();
+    };
+    drop({heic("a.heic"), heic("b.heic"), heic("c.heic")});
+    EXPECT_TRUE(window->AllSelectBt->isChecked()); // new rows are selected
+    tick(1, false);
+    EXPECT_FALSE(window->AllSelectBt->isChecked());
+
+    controller->AllDeleteBtEvent(); // only b is left, and it is not selected
+    ASSERT_EQ(controller->numberOfRowsInTableView(), 1);
+    EXPECT_FALSE(window->AllSelectBt->isChecked());
+    tick(0, true);
+    EXPECT_TRUE(window->AllSelectBt->isChecked());
+
+    tick(0, false);
+    drop({heic("d.heic")});
+    EXPECT_FALSE(window->AllSelectBt->isChecked());
+    controller->AllDeleteBtEvent(); // d goes, b stays unselected
+    EXPECT_FALSE(window->AllSelectBt->isChecked());
+    controller->RemoverAllBtEvent();
+    EXPECT_TRUE(window->AllSelectBt->isChecked()); // an empty list counts as all selected
+    drop({heic("e.heic")});
+    EXPECT_TRUE(window->AllSelectBt->isChecked());
+}
+
 TEST_F(ViewControllerTest, RefreshUiGivesEveryControlItsText)
 {
     controller->RefreshUI();
