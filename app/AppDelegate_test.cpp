@@ -28,12 +28,14 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QTest>
+#include <QUrl>
 
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -449,6 +451,31 @@ TEST_F(LaunchReportsTest, ServerBaseAimsAccountApiAndUpdateDocumentAtTheBase)
     EXPECT_EQ(HttpApi::shareInstance().CN_UrlHTTP(), base + QStringLiteral("/v1.0"));
     EXPECT_EQ(HttpApi::shareInstance().EN_UrlHTTP(), base + QStringLiteral("/v1.0"));
     EXPECT_TRUE(NSWindowControllerCheckUpdateApp::shareInstance().documentAddress().startsWith(base + QLatin1Char('/')));
+}
+
+// A test that sets no address of its own must still reach nothing but
+// 127.0.0.1, launch included.
+TEST_F(AppDelegateTest, EveryServerTheAppFallsBackToInsideTheTestSuiteIsLoopback)
+{
+    const auto hostOf = [](const QString& address) {
+        return QUrl(address.contains(QLatin1String("://")) ? address : QStringLiteral("http://") + address).host();
+    };
+    startSession(0);
+    delegate->applicationDidFinishLaunching();
+
+    const std::pair<const char*, QString> addresses[] = {
+        {"analytics, language 0", AnalyticsHosts::forLanguage(0)},
+        {"analytics, language 1", AnalyticsHosts::forLanguage(1)},
+        {"analytics as configured", analytics.domainName()},
+        {"update document", NSWindowControllerCheckUpdateApp::shareInstance().documentAddress()},
+        {"CN account server", HttpApi::shareInstance().CN_UrlHTTP()},
+        {"EN account server", HttpApi::shareInstance().EN_UrlHTTP()},
+        {"web log-in", HttpApi::shareInstance().WXLoginUrl()},
+    };
+    for (const auto& [name, address] : addresses) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(hostOf(address).toStdString(), "127.0.0.1") << address.toStdString();
+    }
 }
 
 TEST_F(AppDelegateTest, AboutAndCheckUpdateItemsShowTheirWindows)

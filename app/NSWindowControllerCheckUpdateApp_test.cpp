@@ -2,6 +2,7 @@
 
 #include "platform/Workspace.h"
 #include "testing/FakeUpdateServer.h"
+#include "testing/ScopedEnvironmentVariable.h"
 #include "ui/NSButtonBackgroundColor.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <optional>
 
 namespace {
 
@@ -114,6 +117,9 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds)
 }
 
 struct CheckUpdateTest : ::testing::Test {
+    // The suite's own address variable would win over the fake server's.
+    testing_support::ScopedEnvironmentVariable noOverride{NSWindowControllerCheckUpdateApp::kUrlOverrideVariable,
+                                                          std::nullopt};
     FakeUpdateServer server;
     QString address = QString::fromStdString(server.url());
     QList<QUrl> opened;
@@ -254,11 +260,14 @@ TEST(UpdateDocumentAddress, TheOverrideVariableWins)
     NSWindowControllerCheckUpdateApp::Sources sources;
     sources.text = [](const QString&) { return QStringLiteral("https://update.example.test/v.json"); };
     NSWindowControllerCheckUpdateApp controller(sources);
-    qunsetenv(NSWindowControllerCheckUpdateApp::kUrlOverrideVariable);
-    EXPECT_EQ(controller.documentAddress(), QStringLiteral("https://update.example.test/v.json"));
-    qputenv(NSWindowControllerCheckUpdateApp::kUrlOverrideVariable, "http://127.0.0.1:9/u.json");
+    {
+        const testing_support::ScopedEnvironmentVariable unset(NSWindowControllerCheckUpdateApp::kUrlOverrideVariable,
+                                                               std::nullopt);
+        EXPECT_EQ(controller.documentAddress(), QStringLiteral("https://update.example.test/v.json"));
+    }
+    const testing_support::ScopedEnvironmentVariable set(NSWindowControllerCheckUpdateApp::kUrlOverrideVariable,
+                                                         "http://127.0.0.1:9/u.json");
     EXPECT_EQ(controller.documentAddress(), QStringLiteral("http://127.0.0.1:9/u.json"));
-    qunsetenv(NSWindowControllerCheckUpdateApp::kUrlOverrideVariable);
 }
 
 } // namespace
