@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -20,12 +21,18 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// Redirects in a child process, writes to both output streams and reads
-// standard input back, then exits with 0 only when every step worked.
+// Redirects in a child process, writes to both output streams and checks
+// that standard input reads the same file, then exits with 0 only when every
+// step worked.
 void redirectAndWrite(const QString& path)
 {
     if (!StandardStreams::redirectTo(path))
         std::_Exit(2);
+    struct stat input {};
+    struct stat file {};
+    if (::fstat(STDIN_FILENO, &input) != 0 || ::stat(QFile::encodeName(path).constData(), &file) != 0 ||
+        input.st_dev != file.st_dev || input.st_ino != file.st_ino)
+        std::_Exit(3);
     std::printf("to standard output\n");
     std::fflush(stdout);
     std::fprintf(stderr, "to standard error\n");
