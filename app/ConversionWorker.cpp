@@ -6,6 +6,7 @@
 #include "Heic/Convert/Photoveer.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 #include <thread>
@@ -96,6 +97,25 @@ void ConversionWorker::convertRow(int row, const ConversionJob& job)
     convertListedFiles(row, job, written, *writer);
 }
 
+// Names go by the second, so two outputs of one name in one folder can meet
+// (rows without the pause, a clock set back, files already there): a taken
+// name is never overwritten, the next second's name is waited for instead.
+std::optional<QString> ConversionWorker::freeName(const QString& folder, const ConversionJob& job, int index,
+                                                  int count) const
+{
+    constexpr int kTries = 25;
+    for (int attempt = 0; attempt < kTries; ++attempt) {
+        if (attempt > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const QString stamp = timestamp_();
+        const QString name = OutputPaths::outputName(folder, job.FileName, index, count, stamp, settings_.SaveSuff);
+        const QFileInfo taken(name);
+        if (!taken.exists() && !taken.isSymLink())
+            return name;
+    }
+    return std::nullopt;
+}
+
 void ConversionWorker::convertListedFiles(int row, const ConversionJob& job, const std::vector<std::string>& written,
                                           OutputWriter& writer)
 {
@@ -119,9 +139,9 @@ void ConversionWorker::convertListedFiles(int row, const ConversionJob& job, con
             events_.rowFailed(row, QStringLiteral("FileNotThereTitle"));
             continue;
         }
-        file.finalPath = OutputPaths::outputName(folder, job.FileName, i, count, OutputPaths::getNowTimeTimestamp(),
-                                                 settings_.SaveSuff);
-        const bool ok = !file.data.isEmpty() && writer.write(file);
+        const std::optional<QString> name = freeName(folder, job, i, count);
+        file.finalPath = name.value_or(QString());
+        const bool ok = name && !file.data.isEmpty() && writer.write(file);
         QFile::remove(temporary);
         if (ok) {
             ++written_;

@@ -3,6 +3,7 @@
 #include "app/ConversionEvents.h"
 #include "app/ConversionJob.h"
 #include "app/ConversionSettings.h"
+#include "app/OutputPaths.h"
 #include "app/OutputWriter.h"
 #include "app/RunFlags.h"
 
@@ -10,6 +11,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,9 @@ public:
     // Waits before each row (one second in the application: it keeps the
     // second-based names of consecutive rows apart).
     using Pause = std::function<void()>;
+
+    // The time stamp of output names.
+    using Timestamp = std::function<QString()>;
 
     struct Services {
         Engine engine;
@@ -38,6 +44,9 @@ public:
     ConversionWorker(std::vector<ConversionJob> jobs, ConversionSettings settings, Services services, RunFlags& flags,
                      ConversionEvents& events);
 
+    // Tests replace the clock's stamp (OutputPaths::getNowTimeTimestamp).
+    void setTimestamp(Timestamp timestamp) { timestamp_ = std::move(timestamp); }
+
     // Runs to the end or to a stop request, reporting through the events.
     void Photoveer();
 
@@ -45,11 +54,13 @@ private:
     void convertRow(int row, const ConversionJob& job);
     void convertListedFiles(int row, const ConversionJob& job, const std::vector<std::string>& written,
                             OutputWriter& writer);
+    std::optional<QString> freeName(const QString& folder, const ConversionJob& job, int index, int count) const;
 
     std::vector<ConversionJob> jobs_;
     ConversionSettings settings_;
     Services services_;
     RunFlags& flags_;
     ConversionEvents& events_;
+    Timestamp timestamp_ = OutputPaths::getNowTimeTimestamp;
     int32_t written_ = 0;
 };

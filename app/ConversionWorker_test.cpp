@@ -75,6 +75,8 @@ protected:
     void run(std::vector<ConversionJob> jobs)
     {
         ConversionWorker worker(std::move(jobs), settings, services, flags, events);
+        if (timestamp)
+            worker.setTimestamp(timestamp);
         worker.Photoveer();
     }
 
@@ -83,6 +85,7 @@ protected:
     ConversionWorker::Services services{ConversionWorker::defaultEngine(), nullptr, PlainOutputWriter::factory()};
     RunFlags flags;
     Recorder events;
+    ConversionWorker::Timestamp timestamp;
 };
 
 TEST_F(ConversionWorkerTest, OneImageGivesOneNameWithTimestampAndTheEngineBytes)
@@ -256,6 +259,43 @@ TEST_F(ConversionWorkerTest, EachRowGetsItsOwnWriterReleasedOnEveryExit)
     EXPECT_EQ(made[0], std::make_pair(qsizetype(15), true));
     EXPECT_EQ(made[1].first, QFileInfo(good.HeicPath).size());
     EXPECT_EQ(events.count, 2);
+}
+
+TEST_F(ConversionWorkerTest, AnOutputNameAlreadyTakenIsNeverOverwritten)
+{
+    // Two sources of one name into one folder within one second.
+    std::filesystem::create_directories(dir.file("src/other"));
+    const ConversionJob first = source("photo", {{.width = 64, .height = 48}});
+    HeifFixture::write(dir.file("src/other/photo.heic"), {{.width = 32, .height = 16}});
+    ConversionJob second = first;
+    second.HeicPath = QString::fromStdString(dir.file("src/other/photo.heic"));
+    settings.SavePath = QString::fromStdString(dir.file("out"));
+    std::vector<QString> stamps = {"1000", "1000", "2000"};
+    size_t next = 0;
+    timestamp = [&] { return stamps[std::min(next++, stamps.size() - 1)]; };
+    run({first, second});
+    ASSERT_TRUE(events.failures.empty());
+    ASSERT_EQ(events.outputs.size(), 2u);
+    EXPECT_EQ(events.outputs[0].second, *settings.SavePath + "/photo_1000.JPG");
+    EXPECT_EQ(events.outputs[1].second, *settings.SavePath + "/photo_2000.JPG"); // waited for the next second
+    EXPECT_EQ(ImageRep::decode(readFile(events.outputs[0].second)).size(), QSize(64, 48));
+    EXPECT_EQ(ImageRep::decode(readFile(events.outputs[1].second)).size(), QSize(32, 16));
+
+    // A clock that does not move on: the row fails, the file there is kept.
+    events = Recorder();
+    stamps = {"2000"};
+    settings.SaveSuff = "PNG";
+    const QString taken = *settings.SavePath + "/photo_2000.PNG";
+    QFile file(taken);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("a file of the user's");
+    file.close();
+    run({first});
+    const std::vector<std::pair<int, QString>> expected = {{0, "SaveFileFailure"}};
+    EXPECT_EQ(events.failures, expected);
+    EXPECT_EQ(readFile(taken), "a file of the user's");
+    EXPECT_EQ(events.count, 0);
+    EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
 }
 
 TEST_F(ConversionWorkerTest, NoSelectedRowFinishesWithZero)

@@ -4,9 +4,10 @@
 
 bool PlainOutputWriter::write(const OutputFile& file)
 {
-    if (file.unchanged && AtomicFile::moveInto(file.temporaryPath, file.finalPath))
+    // An output never replaces a file that is already at its name.
+    if (file.unchanged && AtomicFile::moveNew(file.temporaryPath, file.finalPath))
         return true;
-    return AtomicFile::write(file.finalPath, file.data);
+    return AtomicFile::create(file.finalPath, file.data);
 }
 
 OutputWriterFactory PlainOutputWriter::factory()

@@ -48,6 +48,15 @@ TEST(PlainOutputWriter, UnchangedFilesMoveAndEverythingElseIsWritten)
         EXPECT_EQ(readFile(final), file.data);
         EXPECT_EQ(QFile::exists(temporary), c.temporaryKept);
     }
+    // A file already at the final name is never replaced, whichever way the output would get there.
+    for (const bool unchanged : {true, false}) {
+        SCOPED_TRACE(unchanged);
+        writeFile(final, "an earlier output");
+        writeFile(temporary, "engine bytes");
+        OutputFile file{temporary, final, "JPG", "engine bytes", unchanged};
+        EXPECT_FALSE(PlainOutputWriter().write(file));
+        EXPECT_EQ(readFile(final), "an earlier output");
+    }
     // A final name that cannot be written fails.
     OutputFile blocked{temporary, QString::fromStdString(dir.file("out.JPG/inside")), "PNG", "x", false};
     EXPECT_FALSE(PlainOutputWriter().write(blocked));

@@ -1,9 +1,27 @@
 #include "platform/AtomicFile.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A hidden name beside the target for the bytes on their way.
+QString partName(const QString& path)
+{
+    const QFileInfo target(path);
+    return QStringLiteral("%1/.%2.%3.part")
+        .arg(target.path(), target.fileName())
+        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+}
+
+} // namespace
 
 bool AtomicFile::write(const QString& path, const QByteArray& data)
 {
@@ -22,4 +40,36 @@ bool AtomicFile::moveInto(const QString& from, const QString& to)
     // Plain rename(2): unlike QFile::rename it never falls back to a copy
     // that could leave a half-written target.
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+bool AtomicFile::moveNew(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
+        return false; // the target exists, another file system, ...
+    // A file system without the flag: a hard link cannot replace either.
+    if (::link(source.constData(), target.constData()) != 0)
+        return false;
+    ::unlink(source.constData());
+    return true;
+}
+
+bool AtomicFile::create(const QString& path, const QByteArray& data)
+{
+    if (QFileInfo(path).exists() || QFileInfo(path).isSymLink())
+        return false;
+    const QString part = partName(path);
+    QFile file(part);
+    // NewOnly: the part file is ours alone, made with the usual permissions.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const bool written = file.write(data) == data.size() && file.flush() && ::fsync(file.handle()) == 0;
+    file.close();
+    if (written && moveNew(part, path))
+        return true;
+    QFile::remove(part);
+    return false;
 }

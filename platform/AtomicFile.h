@@ -12,4 +12,10 @@ public:
     // Renames a finished file over the target in one step. False, leaving
     // both alone, when that is impossible (another file system, for one).
     static bool moveInto(const QString& from, const QString& to);
+
+    // As write and moveInto, but a file that is already at the target (or
+    // appears there meanwhile) is never replaced: false then, and the
+    // existing file stays as it was.
+    static bool create(const QString& path, const QByteArray& data);
+    static bool moveNew(const QString& from, const QString& to);
 };
