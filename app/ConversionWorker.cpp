@@ -15,8 +15,12 @@
 
 namespace {
 
+// Only plain files: opening a pipe named like a photo would block the worker
+// for good, and a stop could never end it.
 std::optional<QByteArray> readWhole(const QString& path)
 {
+    if (!QFileInfo(path).isFile())
+        return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;

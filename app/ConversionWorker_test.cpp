@@ -12,7 +12,13 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -184,6 +190,24 @@ TEST_F(ConversionWorkerTest, EachFailureShowsItsKeyAndTheRunGoesOn)
     EXPECT_EQ(events.outputs[0].first, 3);
     EXPECT_EQ(events.count, 1);
     EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
+}
+
+TEST_F(ConversionWorkerTest, APipeNamedLikeAPhotoIsNoReadableSource)
+{
+    ASSERT_EQ(mkfifo(dir.file("src/pipe.heic").c_str(), 0600), 0);
+    auto done = std::async(std::launch::async, [&] { run({job("pipe"), source("after", {{}})}); });
+    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let every blocked open return before failing.
+        while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            const int writer = open(dir.file("src/pipe.heic").c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                close(writer);
+        }
+        FAIL() << "reading a pipe blocked the worker";
+    }
+    const std::vector<std::pair<int, QString>> expected = {{0, "PathNotFile"}};
+    EXPECT_EQ(events.failures, expected);
+    EXPECT_EQ(events.count, 1);
 }
 
 TEST_F(ConversionWorkerTest, AFolderThatCannotBeMadeFailsOnlyItsRow)

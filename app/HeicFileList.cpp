@@ -12,9 +12,12 @@
 
 namespace {
 
-// The size of a file that can be read; an unreadable one counts as empty.
+// The size of a file that can be read; an unreadable one counts as empty, and
+// so does anything but a plain file (opening a pipe would block the window).
 uint64_t readableSize(const QString& path)
 {
+    if (!QFileInfo(path).isFile())
+        return 0;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return 0;

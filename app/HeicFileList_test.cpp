@@ -7,7 +7,13 @@
 
 #include <QFile>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -59,6 +65,25 @@ TEST(HeicFileList, AddHeicPathRules)
         EXPECT_EQ(row->HeicFileSize().toStdString(), c.size);
         EXPECT_TRUE(row->isSelect());
     }
+}
+
+TEST(HeicFileList, APipeNamedLikeAPhotoIsListedWithoutBlocking)
+{
+    testing_support::TempDir dir;
+    ASSERT_EQ(mkfifo(dir.file("pipe.heic").c_str(), 0600), 0);
+    HeicFileList list;
+    auto added = std::async(std::launch::async, [&] { return list.AddHeicPath(QString::fromStdString(dir.file("pipe.heic"))); });
+    if (added.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Let the blocked open return before failing.
+        while (added.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            const int writer = open(dir.file("pipe.heic").c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                close(writer);
+        }
+        FAIL() << "adding a pipe blocked";
+    }
+    ASSERT_TRUE(added.get());
+    EXPECT_EQ(list.at(0)->HeicFileSize(), "0.00 byte");
 }
 
 TEST(HeicFileList, FolderAddsOnlyItsDirectHeicFiles)
