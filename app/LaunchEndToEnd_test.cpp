@@ -46,7 +46,8 @@ protected:
     QString logPath() const { return dataFolder() + QStringLiteral("/Photov/Photov.log"); }
     QString defaultsPath() const { return home() + QStringLiteral("/.config/Photoveer/Photoveer.ini"); }
 
-    // Runs one launch until the window was shown; the exit status.
+    // Runs one launch: the window is shown, then closed, and the application
+    // must quit by itself after its last window; the exit status.
     int launch()
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -69,7 +70,7 @@ protected:
         if (!process.waitForFinished(30000)) {
             process.kill();
             process.waitForFinished();
-            ADD_FAILURE() << "photoveer did not quit after showing its window";
+            ADD_FAILURE() << "photoveer did not quit after its only window was shown and closed";
             return -1;
         }
         terminalOutput = process.readAll();

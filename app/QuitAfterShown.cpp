@@ -1,6 +1,5 @@
 #include "app/QuitAfterShown.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -20,8 +19,10 @@ bool QuitAfterShown::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Show) {
         watched->removeEventFilter(this);
-        // Queued, so the quit lands in the running event loop.
-        QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+        // Closes the window as a user would, so the application ends only
+        // through quitting after its last window. Queued, so the close lands
+        // in the running event loop.
+        QTimer::singleShot(0, static_cast<QWidget*>(watched), &QWidget::close);
     }
     return QObject::eventFilter(watched, event);
 }

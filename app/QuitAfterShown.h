@@ -5,9 +5,10 @@
 class QWidget;
 
 // For the launch test and the launch benchmark only: with the environment
-// variable PHOTOVEER_QUIT_AFTER_SHOWN set to "1" the application quits (exit
-// code 0) as soon as its main window has been shown, so a script can time a
-// launch and tell that it reached the window.
+// variable PHOTOVEER_QUIT_AFTER_SHOWN set to "1" the main window is closed as
+// soon as it has been shown, and the application then quits (exit code 0) as
+// it does after its last window, so a script can time a launch and tell that
+// it reached the window and ended on its own.
 class QuitAfterShown : public QObject {
     Q_OBJECT
 public:
