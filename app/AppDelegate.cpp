@@ -158,23 +158,22 @@ std::chrono::milliseconds AppDelegate::reportTimeout(int reportsLeft) const
 void AppDelegate::UpInstallation()
 {
     NSUserInfo& user = NSUserInfo::shareInstance();
-    if (user.isStatInstallation())
-        return;
-    UserActionAnalysis& analytics = UserActionAnalysis::shareInstance();
-    analytics.setSynchronousTimeout(reportTimeout(2));
-    if (analytics.ProductAction(kInstallationAction, true))
+    if (!user.isStatInstallation() && sendReport(kInstallationAction, 2))
         user.SaveStatInstallation();
 }
 
 void AppDelegate::UpActive()
 {
     NSUserInfo& user = NSUserInfo::shareInstance();
-    if (user.isStatActive())
-        return;
-    UserActionAnalysis& analytics = UserActionAnalysis::shareInstance();
-    analytics.setSynchronousTimeout(reportTimeout(1));
-    if (analytics.ProductAction(kActivityAction, true))
+    if (!user.isStatActive() && sendReport(kActivityAction, 1))
         user.SaveStatActive();
+}
+
+bool AppDelegate::sendReport(int action, int reportsLeft)
+{
+    UserActionAnalysis& analytics = UserActionAnalysis::shareInstance();
+    analytics.setSynchronousTimeout(reportTimeout(reportsLeft));
+    return analytics.ProductAction(action, true);
 }
 
 void AppDelegate::MenuAboutEvent()

@@ -66,6 +66,8 @@ public:
 private:
     void connectMenu(const MainMenu& menu);
     void sendLaunchReports();
+    // One synchronous product report within its share of the budget; true when accepted.
+    bool sendReport(int action, int reportsLeft);
     // The time-out of the next report: its share of what is left of the budget.
     std::chrono::milliseconds reportTimeout(int reportsLeft) const;
     void titleMenus();
