@@ -22,9 +22,13 @@ struct FileCloser {
 
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
+// libheif waits for grid tiles in the order it started them, so with one
+// thread a core, cores stand idle behind a slow tile; half as many threads
+// again keeps them busy for about half a MiB more per thread.
 int decodingThreads()
 {
-    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<int>(cores + cores / 2);
 }
 
 // A file that cannot be opened or is shorter than the check reads is seen
@@ -149,7 +153,7 @@ bool Photoveer(const char* input, const char* output, std::vector<std::string>& 
         std::fprintf(stderr, "Could not create context object\n");
         return false;
     }
-    // Grid images decode their tiles on every core; the result is the same.
+    // Grid images decode their tiles in parallel; the result is the same.
     heif_context_set_max_decoding_threads(context.get(), decodingThreads());
     const heif_error error = heif_context_read_from_file(context.get(), inputPath.c_str(), nullptr);
     if (error.code != heif_error_Ok) {
