@@ -29,6 +29,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -62,6 +63,20 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The same size and colours, whatever the colour space tag (BMP and JPEG 2000 keep none).
+bool samePixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return false;
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    const size_t lineBytes = static_cast<size_t>(x.width()) * 4;
+    for (int line = 0; line < x.height(); ++line)
+        if (std::memcmp(x.constScanLine(line), y.constScanLine(line), lineBytes) != 0)
+            return false;
+    return true;
 }
 
 class ViewControllerTest : public testing::Test {
@@ -461,13 +476,49 @@ TEST_F(ViewControllerTest, ConvertsBothSamplePhotosToEveryFormat)
         GTEST_SKIP() << "sample photos absent";
     drop({landscape, portrait});
     ASSERT_EQ(controller->numberOfRowsInTableView(), 2);
-    controller->SaveCustomPathBTEvent();
+    window->SaveCustomPath->click();
+    ASSERT_FALSE(controller->isSaveHEICPath());
+
+    // Everything through the window's own controls: menus, then the convert button.
+    const auto choose = [](QComboBox* menu, int index) {
+        menu->setCurrentIndex(index);
+        emit menu->activated(index);
+    };
+    const auto convert = [&](const char* folder) {
+        const QString out = QString::fromStdString(dir.file(folder));
+        window->ShowPath->setText(out);
+        window->DazeDiBt->click();
+        EXPECT_TRUE(controller->run().isRunning());
+        waitForRunEnd();
+        EXPECT_EQ(alerts->informative.last(),
+                  ViewController::insertCount(Localized::string("ConversionSuccessful"), 2));
+        return out;
+    };
+    const auto output = [&](int row, const QString& out, const char* SaveSuff) {
+        const auto data = controller->TablePathArr().at(row);
+        EXPECT_TRUE(data->ToErrInfo().isEmpty()) << data->ToErrInfo().toStdString();
+        EXPECT_TRUE(data->ToPath().startsWith(out + "/" + data->FileName() + "_")) << data->ToPath().toStdString();
+        EXPECT_TRUE(data->ToPath().endsWith(QString(".") + SaveSuff));
+        return readFile(data->ToPath());
+    };
+
+    // The engine's own JPEG files are the reference for every other format.
+    choose(window->OutFileType, 0);
+    const QString jpgFolder = convert("samples-JPG");
+    QImage reference[2];
+    for (int row = 0; row < 2; ++row) {
+        const QByteArray bytes = output(row, jpgFolder, "JPG");
+        EXPECT_TRUE(bytes.startsWith("\xFF\xD8\xFF"));
+        reference[row] = ImageRep::decode(bytes).image();
+        EXPECT_GT(reference[row].width() * reference[row].height(), 12000000);
+    }
+
+    // The other formats are lossless re-encodings of the same pixels.
     const struct {
         int index;
         const char* SaveSuff;
         QByteArray magic;
     } formats[] = {
-        {0, "JPG", "\xFF\xD8\xFF"},
         {1, "PNG", "\x89PNG"},
         {2, "BMP", "BM"},
         {3, "JPEG", QByteArray("\x00\x00\x00\x0CjP  ", 8)},
@@ -475,21 +526,27 @@ TEST_F(ViewControllerTest, ConvertsBothSamplePhotosToEveryFormat)
     };
     for (const auto& f : formats) {
         SCOPED_TRACE(f.SaveSuff);
-        const QString out = QString::fromStdString(dir.file(std::string("samples-") + f.SaveSuff));
-        window->ShowPath->setText(out);
-        controller->OutFileTypeMenuEvent(f.index);
-        controller->DAZEDiBtEvent();
-        waitForRunEnd();
-        EXPECT_EQ(alerts->informative.last(), ViewController::insertCount(Localized::string("ConversionSuccessful"), 2));
-        for (int i = 0; i < 2; ++i) {
-            const auto row = controller->TablePathArr().at(i);
-            ASSERT_TRUE(row->ToPath().startsWith(out + "/")) << row->ToPath().toStdString();
-            EXPECT_TRUE(row->ToPath().endsWith(QString(".") + f.SaveSuff));
-            const QByteArray bytes = readFile(row->ToPath());
+        choose(window->OutFileType, f.index);
+        EXPECT_FALSE(window->Exif->isEnabled());
+        const QString out = convert((std::string("samples-") + f.SaveSuff).c_str());
+        for (int row = 0; row < 2; ++row) {
+            SCOPED_TRACE(row);
+            const QByteArray bytes = output(row, out, f.SaveSuff);
             EXPECT_TRUE(bytes.startsWith(f.magic));
-            const ImageRep image = ImageRep::decode(bytes);
-            EXPECT_GT(image.size().width() * image.size().height(), 1000000);
+            EXPECT_TRUE(samePixels(ImageRep::decode(bytes).image(), reference[row]));
         }
+    }
+
+    // 30% of each side, rounded up: the scale menu through the window as well.
+    choose(window->OutFileType, 0);
+    choose(window->SelectImageSize, 2);
+    const QString scaled = convert("samples-30");
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        const QSize full = reference[row].size();
+        const QByteArray bytes = output(row, scaled, "JPG");
+        EXPECT_TRUE(bytes.startsWith(QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11)));
+        EXPECT_EQ(ImageRep::decode(bytes).size(), QSize((full.width() * 3 + 9) / 10, (full.height() * 3 + 9) / 10));
     }
     EXPECT_TRUE(cacheEntries().isEmpty());
 }
