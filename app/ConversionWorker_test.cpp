@@ -2,6 +2,7 @@
 #include "app/PlainOutputWriter.h"
 
 #include "platform/ImageRep.h"
+#include "testing/BlockingPipe.h"
 #include "testing/HeifFixture.h"
 #include "testing/TempDir.h"
 
@@ -16,9 +17,7 @@
 #include <filesystem>
 #include <future>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -196,15 +195,8 @@ TEST_F(ConversionWorkerTest, APipeNamedLikeAPhotoIsNoReadableSource)
 {
     ASSERT_EQ(mkfifo(dir.file("src/pipe.heic").c_str(), 0600), 0);
     auto done = std::async(std::launch::async, [&] { run({job("pipe"), source("after", {{}})}); });
-    if (done.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
-        // Let every blocked open return before failing.
-        while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-            const int writer = open(dir.file("src/pipe.heic").c_str(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0)
-                close(writer);
-        }
-        FAIL() << "reading a pipe blocked the worker";
-    }
+    ASSERT_TRUE(testing_support::endsWithoutBlockingOnPipe(done, dir.file("src/pipe.heic"), std::chrono::seconds(10)))
+        << "reading a pipe blocked the worker";
     const std::vector<std::pair<int, QString>> expected = {{0, "PathNotFile"}};
     EXPECT_EQ(events.failures, expected);
     EXPECT_EQ(events.count, 1);

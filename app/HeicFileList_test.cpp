@@ -1,6 +1,7 @@
 #include "app/HeicFileList.h"
 #include "app/NSDazeDiData.h"
 
+#include "testing/BlockingPipe.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,7 @@
 #include <filesystem>
 #include <future>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -73,15 +72,8 @@ TEST(HeicFileList, APipeNamedLikeAPhotoIsListedWithoutBlocking)
     ASSERT_EQ(mkfifo(dir.file("pipe.heic").c_str(), 0600), 0);
     HeicFileList list;
     auto added = std::async(std::launch::async, [&] { return list.AddHeicPath(QString::fromStdString(dir.file("pipe.heic"))); });
-    if (added.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
-        // Let the blocked open return before failing.
-        while (added.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-            const int writer = open(dir.file("pipe.heic").c_str(), O_WRONLY | O_NONBLOCK);
-            if (writer >= 0)
-                close(writer);
-        }
-        FAIL() << "adding a pipe blocked";
-    }
+    ASSERT_TRUE(testing_support::endsWithoutBlockingOnPipe(added, dir.file("pipe.heic"), std::chrono::seconds(5)))
+        << "adding a pipe blocked";
     ASSERT_TRUE(added.get());
     EXPECT_EQ(list.at(0)->HeicFileSize(), "0.00 byte");
 }
