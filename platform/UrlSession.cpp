@@ -12,6 +12,7 @@
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <optional>
 
 class UrlSession::Worker : public QThread {
 public:
@@ -74,15 +75,19 @@ QNetworkRequest networkRequest(const UrlRequest& request)
 {
     QNetworkRequest result(request.url);
     result.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
+    // Qt would send the request to a redirect's address itself, without a
+    // single-use body; the session follows redirects with requests of its own.
+    result.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto& [name, value] : request.headers)
         result.setRawHeader(name, value);
     return result;
 }
 
 // A request body that can be read once and never rewound. Qt sends a request
-// again when the server drops the connection without answering; a POST must
-// reach the server at most once (a report would be counted twice), and a body
-// that cannot be rewound turns that second send into an error.
+// again when the server drops the connection without answering; no request
+// may reach a server twice (a report would be counted twice, a GET to the
+// account server registers a user or sends an SMS code), and a body that
+// cannot be rewound turns that second send into an error.
 class SingleUseBody : public QIODevice {
 public:
     explicit SingleUseBody(const QByteArray& bytes) : bytes_(bytes) { open(QIODevice::ReadOnly); }
@@ -105,16 +110,12 @@ private:
     qint64 position_ = 0;
 };
 
-bool isIdempotent(const QByteArray& method)
-{
-    return method == "GET" || method == "HEAD";
-}
-
+// Every method goes out with a single-use body, an empty one included. Qt
+// buffers a body (and so can rewind it) unless its length is given, so the
+// length header is set even for a GET without a body.
 QNetworkReply* sendOnce(QNetworkAccessManager* manager, const UrlRequest& request)
 {
     QNetworkRequest networkRequest = ::networkRequest(request);
-    if (isIdempotent(request.method))
-        return manager->sendCustomRequest(networkRequest, request.method, request.body);
     auto* body = new SingleUseBody(request.body);
     networkRequest.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
     networkRequest.setHeader(QNetworkRequest::ContentLengthHeader, request.body.size());
@@ -123,9 +124,46 @@ QNetworkReply* sendOnce(QNetworkAccessManager* manager, const UrlRequest& reques
     return reply;
 }
 
-// Runs on the session's thread.
+constexpr int kMaxRedirects = 50;  // as many as Qt follows
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool isBodyHeader(const QPair<QByteArray, QByteArray>& header)
+{
+    const QByteArray name = header.first.toLower();
+    return name == "content-type" || name == "content-length";
+}
+
+// The request a redirect answer asks for, when it is to be followed: 307 and
+// 308 keep method and body, the others go on as a GET without a body; never
+// from https down to plain http.
+std::optional<UrlRequest> redirectOf(const UrlRequest& request, const QNetworkReply* reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl target = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (!isRedirect(status) || !target.isValid())
+        return std::nullopt;
+    UrlRequest next = request;
+    next.url = request.url.resolved(target);
+    const QString scheme = next.url.scheme();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        || (request.url.scheme() == QLatin1String("https") && scheme == QLatin1String("http")))
+        return std::nullopt;
+    if (status != 307 && status != 308 && request.method != "HEAD") {
+        next.method = "GET";
+        next.body.clear();
+        next.headers.removeIf(isBodyHeader);
+    }
+    return next;
+}
+
+// Runs on the session's thread. A redirect's request gets what is left of
+// the time-out.
 void startRequest(QNetworkAccessManager* manager, const UrlRequest& request,
-                  const UrlSession::Completion& completion)
+                  const UrlSession::Completion& completion, int redirectsLeft = kMaxRedirects)
 {
     if (!request.url.isValid() || request.url.scheme().isEmpty() || request.url.host().isEmpty()) {
         completion(failure(QStringLiteral("unsupported URL")));
@@ -142,15 +180,25 @@ void startRequest(QNetworkAccessManager* manager, const UrlRequest& request,
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, reply,
                      [abortFor] { abortFor(QStringLiteral("The request timed out.")); });
-    timer->start(request.timeout);
+    timer->start(std::max(request.timeout, std::chrono::milliseconds(0)));
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [abortFor](qint64 received, qint64 total) {
         if (received > UrlSession::kMaxReplyBytes || total > UrlSession::kMaxReplyBytes)
             abortFor(QStringLiteral("The reply is too large."));
     });
-    QObject::connect(reply, &QNetworkReply::finished, reply, [reply, abortReason, completion] {
-        const UrlResponse response = responseOf(reply, *abortReason);
+    const auto started = std::chrono::steady_clock::now();
+    QObject::connect(reply, &QNetworkReply::finished, reply,
+                     [manager, request, reply, abortReason, completion, redirectsLeft, started] {
         reply->deleteLater();
-        completion(response);
+        std::optional<UrlRequest> next;
+        if (abortReason->isEmpty() && redirectsLeft > 0)
+            next = redirectOf(request, reply);
+        if (!next) {
+            completion(responseOf(reply, *abortReason));
+            return;
+        }
+        const auto elapsed = std::chrono::steady_clock::now() - started;
+        next->timeout = request.timeout - std::chrono::duration_cast<std::chrono::milliseconds>(elapsed);
+        startRequest(manager, *next, completion, redirectsLeft - 1);
     });
 }
 

@@ -116,20 +116,88 @@ TEST_F(UrlSessionTest, SynchronousPostBlocksWithoutRunningTheGuiEventLoop)
     EXPECT_TRUE(QTest::qWaitFor([&] { return queuedTaskRan; }, 1000));
 }
 
-TEST_F(UrlSessionTest, PostReachesAServerThatDropsTheConnectionOnlyOnce)
+// Qt sends a request again when the server drops the connection without
+// answering; the account server changes state on GETs (a registration, an SMS
+// code), so no request may reach a server twice.
+TEST_F(UrlSessionTest, ARequestReachesAServerThatDropsTheConnectionOnlyOnce)
 {
     reply = HttpReply{200, "", "", 0ms, true};
-    for (const QByteArray& body : {QByteArray("BODY"), QByteArray()}) {
-        SCOPED_TRACE(body.toStdString());
+    struct Case {
+        QByteArray method;
+        QByteArray body;
+    } cases[] = {{"GET", ""}, {"POST", "BODY"}, {"POST", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method.toStdString() + " " + c.body.toStdString());
         server.clearRequests();
-        const UrlResponse response = session.postSynchronous(urlOf(server, "/action.ashx"), body, {}, 2s);
+        UrlRequest request;
+        request.url = urlOf(server, "/register.php?a=1");
+        request.method = c.method;
+        request.body = c.body;
+        request.timeout = 2s;
+        const UrlResponse response = session.sendSynchronous(request);
         EXPECT_FALSE(response.data.has_value());
         EXPECT_FALSE(response.errorText.isEmpty());
         // Give a second send time to arrive.
         EXPECT_FALSE(server.waitForRequests(2, 500ms));
         ASSERT_EQ(server.requests().size(), 1u);
-        EXPECT_EQ(server.requests()[0].body, body.toStdString());
-        EXPECT_EQ(server.requests()[0].headers.at("content-length"), std::to_string(body.size()));
+        EXPECT_EQ(server.requests()[0].method, c.method.toStdString());
+        EXPECT_EQ(server.requests()[0].target, "/register.php?a=1");
+        EXPECT_EQ(server.requests()[0].body, c.body.toStdString());
+        EXPECT_EQ(server.requests()[0].headers.at("content-length"), std::to_string(c.body.size()));
+    }
+}
+
+// 301 to 303 go on as a GET without the body, 307 and 308 keep method and
+// body; a target that drops the connection is still reached only once.
+TEST(UrlSessionRedirect, TheTargetIsReachedOnceWithTheRightMethodAndBody)
+{
+    struct Case {
+        QByteArray method;
+        int status;
+        bool targetDrops;
+        const char* targetMethod;
+        const char* targetBody;
+    } cases[] = {
+        {"GET", 302, false, "GET", ""},
+        {"GET", 307, false, "GET", ""},
+        {"GET", 308, false, "GET", ""},
+        {"POST", 303, false, "GET", ""},
+        {"POST", 307, false, "POST", "B"},
+        {"POST", 308, false, "POST", "B"},
+        {"GET", 302, true, "GET", ""},
+        {"GET", 308, true, "GET", ""},
+        {"POST", 303, true, "GET", ""},
+        {"POST", 307, true, "POST", "B"},
+    };
+    UrlSession session;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method.toStdString() + " " + std::to_string(c.status) + (c.targetDrops ? " dropped" : ""));
+        FakeHttpServer server([&c](const HttpRequest& request) {
+            HttpReply reply{c.status, "", "text/plain"};
+            if (request.path == "/from")
+                reply.location = "/to";
+            else if (c.targetDrops)
+                reply.closeWithoutReply = true;
+            else
+                reply = HttpReply{200, "arrived", "text/plain"};
+            return reply;
+        });
+        UrlRequest request;
+        request.url = urlOf(server, "/from");
+        request.method = c.method;
+        if (c.method == "POST") {
+            request.body = "B";
+            request.headers = {{"Content-Type", "text/plain"}};
+        }
+        request.timeout = 2s;
+        const UrlResponse response = session.sendSynchronous(request);
+        EXPECT_EQ(response.data.value_or("<none>"), c.targetDrops ? "<none>" : "arrived");
+        EXPECT_FALSE(server.waitForRequests(3, 300ms));
+        ASSERT_EQ(server.requests().size(), 2u);
+        EXPECT_EQ(server.requests()[1].path, "/to");
+        EXPECT_EQ(server.requests()[1].method, c.targetMethod);
+        EXPECT_EQ(server.requests()[1].body, c.targetBody);
+        EXPECT_EQ(server.requests()[1].headers.count("content-type"), std::string(c.targetBody).empty() ? 0u : 1u);
     }
 }
 

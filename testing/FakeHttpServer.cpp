@@ -241,7 +241,8 @@ void FakeHttpServer::serve(int fd)
         return;
     std::string response = "HTTP/1.1 " + std::to_string(reply.status) + " " + reasonPhrase(reply.status)
         + "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: " + std::to_string(reply.body.size())
-        + "\r\nConnection: close\r\n\r\n" + reply.body;
+        + (reply.location.empty() ? "" : "\r\nLocation: " + reply.location) + "\r\nConnection: close\r\n\r\n"
+        + reply.body;
     sendAll(fd, response);
 }
 

@@ -28,6 +28,7 @@ struct HttpReply {
     std::string contentType = "application/json";
     std::chrono::milliseconds delay{0};  // wait before answering
     bool closeWithoutReply = false;      // drop the connection instead
+    std::string location = {};           // a Location header, for redirects; none when empty
 };
 
 // A real HTTP/1.1 server on 127.0.0.1 for tests: each connection gets one

@@ -172,7 +172,6 @@ TEST_F(HttpApiTest, ReplyOutcomesOfMessageRequests)
         const char* name;
         HttpReply reply;
         std::optional<QString> expected;
-        int times = 1;  // the client sends a request once more when the connection drops unanswered
     } cases[] = {
         {"result number 1", FakeAccountServer::json(R"({"result":1})"), std::nullopt},
         {"result text 1", FakeAccountServer::json(R"({"result":"1"})"), std::nullopt},
@@ -185,17 +184,19 @@ TEST_F(HttpApiTest, ReplyOutcomesOfMessageRequests)
         {"not JSON", FakeAccountServer::json("<html>busy</html>"), kParse},
         {"JSON but not an object", FakeAccountServer::json("[1]"), kParse},
         {"empty body", FakeAccountServer::json(""), kParse},
-        {"connection dropped", dropped, kNetwork, 2},
+        {"connection dropped", dropped, kNetwork},
         {"slower than the time-out", slow, kNetwork},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        for (int i = 0; i < c.times; ++i)
-            en.script("register.php", c.reply);
+        en.script("register.php", c.reply);
+        const size_t before = en.calls().size();
         auto awaited = awaitMessage([&](auto h) { api().EN_Register("u", "p", 0, "", h); });
         const auto result = awaited.get();
         ASSERT_TRUE(result.has_value());
         EXPECT_EQ(*result, c.expected);
+        // A registration that lost its reply must not be sent again.
+        EXPECT_EQ(en.calls().size(), before + 1);
     }
 }
 

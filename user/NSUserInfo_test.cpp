@@ -233,7 +233,6 @@ TEST_F(NSUserInfoTest, LogInReplyOutcomes)
         std::optional<QString> message;
         QString phone;
         QString email;
-        int times = 1;
     } cases[] = {
         {"bound phone and e-mail",
          FakeAccountServer::json(R"({"result":1,"mobile":"13800000000","email":"a@b.example"})"), std::nullopt,
@@ -245,7 +244,7 @@ TEST_F(NSUserInfoTest, LogInReplyOutcomes)
          QString("GB-unknown"), "", ""},
         {"refused without a message", FakeAccountServer::json(R"({"result":-3})"), QString("GB-unknown"), "", ""},
         {"not JSON", FakeAccountServer::json("Service Unavailable"), QString::fromUtf8("数据解析失败"), "", ""},
-        {"no reply", dropped, QString::fromUtf8("您的网络无法访问，请检查网络！"), "", "", 2},
+        {"no reply", dropped, QString::fromUtf8("您的网络无法访问，请检查网络！"), "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,11 +253,12 @@ TEST_F(NSUserInfoTest, LogInReplyOutcomes)
         NSUserInfo& session = startSession();
         RecordingDelegate delegate;
         session.setDelegate(&delegate);
-        for (int i = 0; i < c.times; ++i)
-            en.script("getuserinfo.php", c.reply);
+        en.script("getuserinfo.php", c.reply);
+        const size_t before = en.calls().size();
         MessageProbe probe;
         session.Login("a@b.example", "Nick", "pw", 4, probe.handler());
         ASSERT_TRUE(probe.wait());
+        EXPECT_EQ(en.calls().size(), before + 1);
         EXPECT_TRUE(probe.onMainThread);
         EXPECT_EQ(*probe.result, c.message);
         const bool success = !c.message.has_value();
