@@ -398,6 +398,38 @@ TEST_F(LaunchReportsTest, ReportsSkippedWhenFlaggedAndFlagsSavedOnlyOnAcceptance
     }
 }
 
+// Log file first, then the analytics set-up and the two reports, and the
+// language last: each step records what the earlier ones had done by then.
+TEST_F(LaunchReportsTest, LaunchStepsRunInOrder)
+{
+    startSession(0);
+    QStringList steps;
+    AppDelegate::Services services;
+    services.applicationSupport = [this] { return applicationSupport; };
+    services.redirectStreams = [&](const QString&) {
+        steps << QStringLiteral("log file, analytics host '%1', %2 reports")
+                     .arg(analytics.domainName())
+                     .arg(server.reports().size());
+        return true;
+    };
+    services.osVersion = [&] {
+        steps << QStringLiteral("system text, %1 reports").arg(server.reports().size());
+        return QStringLiteral("12");
+    };
+    services.log = [&](const QString& line) {
+        steps << QStringLiteral("%1, %2 reports").arg(line).arg(server.reports().size());
+    };
+    delegate.reset();
+    delegate = std::make_unique<AppDelegate>(*menu, services);
+
+    delegate->applicationDidFinishLaunching();
+
+    EXPECT_EQ(steps.join(QLatin1Char('\n')).toStdString(),
+              "log file, analytics host '', 0 reports\n"
+              "system text, 0 reports\n"
+              "【日志】[语言]en_GB, 2 reports");
+}
+
 TEST_F(LaunchReportsTest, ReportsCarryTheLaunchIdentity)
 {
     startSession(1);
