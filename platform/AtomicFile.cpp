@@ -51,10 +51,15 @@ bool AtomicFile::moveNew(const QString& from, const QString& to)
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP)
         return false; // the target exists, another file system, ...
     // A file system without the flag: a hard link cannot replace either.
-    if (::link(source.constData(), target.constData()) != 0)
+    if (::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return true;
+    }
+    if (errno != EPERM && errno != ENOTSUP && errno != ENOSYS)
         return false;
-    ::unlink(source.constData());
-    return true;
+    // Nor hard links (some mounted file systems): look, then rename.
+    return !QFileInfo(to).exists() && !QFileInfo(to).isSymLink() &&
+           std::rename(source.constData(), target.constData()) == 0;
 }
 
 bool AtomicFile::create(const QString& path, const QByteArray& data)
