@@ -1,6 +1,9 @@
+#include "app/NSMianWindow.h"
 #include "app/ViewController.h"
 
 #include "platform/Bundle.h"
+#include "platform/Defaults.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +75,22 @@ TEST(LocalizationTables, BothTablesHoldTheWindowTexts)
         for (const QString& table : {QStringLiteral("CN"), QStringLiteral("GB")})
             EXPECT_FALSE(Bundle::main().localizedString(QString::fromUtf8(key), table).isEmpty())
                 << table.toStdString() << " lacks " << key;
+    }
+}
+
+TEST(LocalizationTables, BothTablesHoldEveryKeyTheWindowTextsUse)
+{
+    // The keys as RefreshUI takes them, so a control added there is checked too.
+    testing_support::TempDir dir;
+    Defaults defaults(QString::fromStdString(dir.file("defaults.ini")));
+    NSMianWindow window;
+    const ViewController controller(window, ConverterSettings(defaults));
+    const auto keys = controller.RefreshUIKeys();
+    ASSERT_FALSE(keys.empty());
+    for (const auto& [control, key] : keys) {
+        for (const QString& table : {QStringLiteral("CN"), QStringLiteral("GB")})
+            EXPECT_FALSE(Bundle::main().localizedString(key, table).isEmpty())
+                << table.toStdString() << " lacks " << key.toStdString();
     }
 }
 
