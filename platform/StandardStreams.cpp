@@ -20,6 +20,13 @@ bool StandardStreams::redirectTo(const QString& path)
     bool redirected = true;
     for (const int target : {STDOUT_FILENO, STDERR_FILENO, STDIN_FILENO})
         redirected = ::dup2(fd, target) == target && redirected;
-    ::close(fd);
+    // With a standard descriptor closed at start the file got its number and
+    // now is that stream: closing it would leave the stream closed, and the
+    // next file opened (an output image) would receive the log lines. As a
+    // standard stream it is inherited by started programs like the others.
+    if (fd > STDERR_FILENO)
+        ::close(fd);
+    else
+        redirected = ::fcntl(fd, F_SETFD, 0) == 0 && redirected;
     return redirected;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +56,39 @@ TEST(StandardStreamsTest, RedirectsOutputAndErrorIntoFileWithNonAsciiPathAppendi
     EXPECT_EXIT(redirectAndWrite(path), testing::ExitedWithCode(0), "");
 
     EXPECT_EQ(readAll(path), QByteArray("kept\nto standard output\nto standard error\n"));
+}
+
+// Started with a standard descriptor closed, the file itself may get that
+// descriptor number; it must stay open as that stream afterwards, inherited
+// like the others by programs the application starts.
+void redirectWithClosedStream(const QString& path, int closed)
+{
+    ::close(closed);
+    if (!StandardStreams::redirectTo(path))
+        std::_Exit(2);
+    for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags == -1 || (flags & FD_CLOEXEC))  // closed, or lost to started programs
+            std::_Exit(3);
+    }
+    std::printf("out %d\n", closed);
+    std::fflush(stdout);
+    std::fprintf(stderr, "err %d\n", closed);
+    std::fflush(nullptr);
+    std::_Exit(0);
+}
+
+TEST(StandardStreamsTest, RedirectsWhenAStandardDescriptorWasClosedAtStart)
+{
+    testing_support::TempDir dir;
+    for (const int closed : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        SCOPED_TRACE(closed);
+        const QString path = QString::fromStdString(dir.file("Photov-" + std::to_string(closed) + ".log"));
+
+        EXPECT_EXIT(redirectWithClosedStream(path, closed), testing::ExitedWithCode(0), "");
+
+        EXPECT_EQ(readAll(path).toStdString(), "out " + std::to_string(closed) + "\nerr " + std::to_string(closed) + "\n");
+    }
 }
 
 TEST(StandardStreamsTest, UnopenablePathLeavesEveryStreamOpen)
