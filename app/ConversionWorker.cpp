@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <chrono>
+#include <exception>
 #include <thread>
 
 #include <utility>
@@ -76,9 +77,21 @@ void ConversionWorker::Photoveer()
             return;
         }
         if (jobs_[i].isSelect)
-            convertRow(static_cast<int>(i), jobs_[i]);
+            convertRowSafely(static_cast<int>(i), jobs_[i]);
     }
     events_.finished(written_);
+}
+
+// Nothing a row throws (memory for a huge source, for one) may end the
+// thread, which would take the whole application with it: the row fails and
+// the run goes on. Its files are gone by then.
+void ConversionWorker::convertRowSafely(int row, const ConversionJob& job)
+{
+    try {
+        convertRow(row, job);
+    } catch (const std::exception&) {
+        events_.rowFailed(row, QStringLiteral("ConversionFailure"));
+    }
 }
 
 void ConversionWorker::convertRow(int row, const ConversionJob& job)

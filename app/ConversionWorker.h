@@ -51,6 +51,7 @@ public:
     void Photoveer();
 
 private:
+    void convertRowSafely(int row, const ConversionJob& job);
     void convertRow(int row, const ConversionJob& job);
     void convertListedFiles(int row, const ConversionJob& job, const std::vector<std::string>& written,
                             OutputWriter& writer);

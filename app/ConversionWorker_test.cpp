@@ -314,6 +314,27 @@ TEST_F(ConversionWorkerTest, AnOutputNameAlreadyTakenIsNeverOverwritten)
     EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
 }
 
+TEST_F(ConversionWorkerTest, ARowThatThrowsFailsAloneAndLeavesNoFiles)
+{
+    const std::vector<ConversionJob> jobs = {source("huge", {{}}), source("fine", {{}})};
+    const ConversionWorker::Engine engine = ConversionWorker::defaultEngine();
+    services.engine = [&](const std::string& input, const std::string& output, std::vector<std::string>& written,
+                          int32_t quality) {
+        const bool ok = engine(input, output, written, quality);
+        if (input.find("huge") != std::string::npos)
+            throw std::bad_alloc(); // after the engine has listed its files
+        return ok;
+    };
+    run(jobs);
+    const std::vector<std::pair<int, QString>> expected = {{0, "ConversionFailure"}};
+    EXPECT_EQ(events.failures, expected);
+    ASSERT_EQ(events.outputs.size(), 1u);
+    EXPECT_EQ(events.outputs[0].first, 1);
+    EXPECT_EQ(events.finishes, 1);
+    EXPECT_EQ(flags.currentRow, -1);
+    EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
+}
+
 TEST_F(ConversionWorkerTest, NoSelectedRowFinishesWithZero)
 {
     run({job("a", false), job("b", false)});
