@@ -387,6 +387,7 @@ TEST_F(ViewControllerTest, ConvertsEveryRowAndReportsTheCount)
     EXPECT_EQ(window->DazeDiBt->text(), Localized::string("Conversion"));
     EXPECT_TRUE(window->OutFileType->isEnabled());
     EXPECT_TRUE(window->AddFileBt->isEnabled());
+    EXPECT_FALSE(window->SelectPathBt->isEnabled()); // outputs still go next to their sources
     EXPECT_FALSE(controller->run().isAnimating());
     EXPECT_TRUE(controller->isStopTo());
     for (int i = 0; i < 2; ++i) {
