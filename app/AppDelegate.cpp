@@ -98,7 +98,7 @@ void AppDelegate::applicationDidFinishLaunching()
     const std::int64_t language = user.Language();
 
     if (const std::optional<QUrl> base = ServerBase::fromEnvironment())
-        ServerBase::apply(*base, HttpApi::shareInstance(), Localized::string(QStringLiteral("UpdateCheckAppUrl")));
+        ServerBase::apply(*base, HttpApi::shareInstance());
     configureAnalytics(partner, shortVersion, language);
     sendLaunchReports();
     setLanguage(user.Language());

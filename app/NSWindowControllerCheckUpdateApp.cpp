@@ -1,5 +1,7 @@
 #include "app/NSWindowControllerCheckUpdateApp.h"
 
+#include "app/ServerBase.h"
+
 #include "platform/MainQueue.h"
 #include "platform/UrlSession.h"
 #include "platform/Workspace.h"
@@ -75,8 +77,12 @@ void NSWindowControllerCheckUpdateApp::resetShareInstance()
 
 QString NSWindowControllerCheckUpdateApp::documentAddress() const
 {
+    // Looked up at each check: the table follows the language, and the
+    // environment is only read here, never written at run time.
     const QString override = qEnvironmentVariable(kUrlOverrideVariable);
-    return override.isEmpty() ? sources_.textFor(QStringLiteral("UpdateCheckAppUrl")) : override;
+    if (!override.isEmpty())
+        return override;
+    return ServerBase::rebasedFromEnvironment(sources_.textFor(QStringLiteral("UpdateCheckAppUrl")));
 }
 
 bool NSWindowControllerCheckUpdateApp::isVersion(const QString& a, const QString& b)

@@ -1,5 +1,6 @@
 #include "app/NSWindowControllerCheckUpdateApp.h"
 
+#include "app/ServerBase.h"
 #include "platform/Workspace.h"
 #include "testing/FakeUpdateServer.h"
 #include "testing/ScopedEnvironmentVariable.h"
@@ -117,9 +118,10 @@ bool waitUntil(const std::function<bool()>& done, int milliseconds)
 }
 
 struct CheckUpdateTest : ::testing::Test {
-    // The suite's own address variable would win over the fake server's.
+    // The suite's own address variables would win over the fake server's.
     testing_support::ScopedEnvironmentVariable noOverride{NSWindowControllerCheckUpdateApp::kUrlOverrideVariable,
                                                           std::nullopt};
+    testing_support::ScopedEnvironmentVariable noBase{ServerBase::kVariable, std::nullopt};
     FakeUpdateServer server;
     QString address = QString::fromStdString(server.url());
     QList<QUrl> opened;
@@ -263,7 +265,13 @@ TEST(UpdateDocumentAddress, TheOverrideVariableWins)
     {
         const testing_support::ScopedEnvironmentVariable unset(NSWindowControllerCheckUpdateApp::kUrlOverrideVariable,
                                                                std::nullopt);
-        EXPECT_EQ(controller.documentAddress(), QStringLiteral("https://update.example.test/v.json"));
+        {
+            const testing_support::ScopedEnvironmentVariable noBase(ServerBase::kVariable, std::nullopt);
+            EXPECT_EQ(controller.documentAddress(), QStringLiteral("https://update.example.test/v.json"));
+        }
+        // The server base rebases the table's address at each lookup.
+        const testing_support::ScopedEnvironmentVariable base(ServerBase::kVariable, "http://127.0.0.1:4000");
+        EXPECT_EQ(controller.documentAddress(), QStringLiteral("http://127.0.0.1:4000/v.json"));
     }
     const testing_support::ScopedEnvironmentVariable set(NSWindowControllerCheckUpdateApp::kUrlOverrideVariable,
                                                          "http://127.0.0.1:9/u.json");

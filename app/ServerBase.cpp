@@ -1,6 +1,5 @@
 #include "app/ServerBase.h"
 
-#include "app/NSWindowControllerCheckUpdateApp.h"
 #include "user/AnalyticsHosts.h"
 #include "user/HttpApi.h"
 
@@ -46,12 +45,15 @@ QString ServerBase::analyticsHost(int languageCode)
     return AnalyticsHosts::forLanguage(languageCode);
 }
 
-void ServerBase::apply(const QUrl& base, HttpApi& api, const QString& updateDocumentAddress)
+QString ServerBase::rebasedFromEnvironment(const QString& address)
+{
+    const std::optional<QUrl> base = fromEnvironment();
+    return base ? rebase(address, *base) : address;
+}
+
+void ServerBase::apply(const QUrl& base, HttpApi& api)
 {
     api.setCN_UrlHTTP(rebase(HttpApi::defaultCN_UrlHTTP(), base));
     api.setEN_UrlHTTP(rebase(HttpApi::defaultEN_UrlHTTP(), base));
     api.setWXLoginUrl(rebase(HttpApi::defaultWXLoginUrl(), base));
-    // The update check reads its address override from the environment.
-    if (qEnvironmentVariableIsEmpty(NSWindowControllerCheckUpdateApp::kUrlOverrideVariable))
-        qputenv(NSWindowControllerCheckUpdateApp::kUrlOverrideVariable, rebase(updateDocumentAddress, base).toUtf8());
 }

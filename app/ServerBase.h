@@ -29,6 +29,8 @@ public:
 
     // The analytics host for a language code, the base's when one is set.
     static QString analyticsHost(int languageCode);
-    // Aims the account API and the update document at the base.
-    static void apply(const QUrl& base, HttpApi& api, const QString& updateDocumentAddress);
+    // The address rebased when the environment sets a base, else unchanged.
+    static QString rebasedFromEnvironment(const QString& address);
+    // Aims the account API at the base.
+    static void apply(const QUrl& base, HttpApi& api);
 };

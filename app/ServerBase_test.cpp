@@ -57,23 +57,30 @@ TEST(ServerBaseTest, RebaseKeepsPathAndQueryAndTakesSchemeHostAndPort)
     }
 }
 
-TEST(ServerBaseTest, ApplyAimsAccountServersAndUpdateDocumentUnlessItsOwnVariableIsSet)
+TEST(ServerBaseTest, ApplyAimsTheAccountServersAtTheBase)
 {
-    const char* updateVariable = NSWindowControllerCheckUpdateApp::kUrlOverrideVariable;
     const std::optional<QUrl> base = ServerBase::parse(QStringLiteral("http://127.0.0.1:4000"));
     ASSERT_TRUE(base);
-    const testing_support::ScopedEnvironmentVariable unset(updateVariable, std::nullopt);
-
     HttpApi api(QStringLiteral("0"), QStringLiteral("0123456789abcdef"), QStringLiteral("1.0.0"));
-    ServerBase::apply(*base, api, QStringLiteral("https://www.example/update/linux.json"));
+    ServerBase::apply(*base, api);
     EXPECT_EQ(api.CN_UrlHTTP(), QStringLiteral("http://127.0.0.1:4000/v1.0"));
     EXPECT_EQ(api.EN_UrlHTTP(), QStringLiteral("http://127.0.0.1:4000/v1.0"));
     EXPECT_TRUE(api.WXLoginUrl().startsWith(QStringLiteral("http://127.0.0.1:4000/")));
-    EXPECT_EQ(qEnvironmentVariable(updateVariable), QStringLiteral("http://127.0.0.1:4000/update/linux.json"));
+}
 
-    const testing_support::ScopedEnvironmentVariable own(updateVariable, "http://127.0.0.1:5000/own.json");
-    ServerBase::apply(*base, api, QStringLiteral("https://www.example/update/linux.json"));
-    EXPECT_EQ(qEnvironmentVariable(updateVariable), QStringLiteral("http://127.0.0.1:5000/own.json"));
+TEST(ServerBaseTest, UpdateDocumentFollowsTheBaseUnlessItsOwnVariableIsSet)
+{
+    const char* updateVariable = NSWindowControllerCheckUpdateApp::kUrlOverrideVariable;
+    const testing_support::ScopedEnvironmentVariable base(ServerBase::kVariable, "http://127.0.0.1:4000");
+    const testing_support::ScopedEnvironmentVariable unset(updateVariable, std::nullopt);
+    const QString table = QStringLiteral("https://www.example/update/linux.json");
+    EXPECT_EQ(ServerBase::rebasedFromEnvironment(table), QStringLiteral("http://127.0.0.1:4000/update/linux.json"));
+    // Nothing is written into the environment behind the other threads' backs.
+    EXPECT_TRUE(qEnvironmentVariableIsEmpty(updateVariable));
+    {
+        const testing_support::ScopedEnvironmentVariable noBase(ServerBase::kVariable, std::nullopt);
+        EXPECT_EQ(ServerBase::rebasedFromEnvironment(table), table);
+    }
 }
 
 } // namespace
