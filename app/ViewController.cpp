@@ -469,18 +469,26 @@ void ViewController::conversionRowAnimating(int row, int dots)
         data->showProgress(Localized::string(QStringLiteral("转换中")) + QString(dots, '.'));
 }
 
-void ViewController::conversionStopped()
+void ViewController::runEnded()
 {
+    // A row the worker left without a report (the engine listed no file) must
+    // not go on showing that it is being converted.
+    for (const auto& row : runRows_)
+        if (!row->ProgressText().isEmpty())
+            row->showProgress(QString());
     runRows_.clear();
     showConvertButton();
     ToBtState(true);
 }
 
+void ViewController::conversionStopped()
+{
+    runEnded();
+}
+
 void ViewController::conversionFinished(int32_t count)
 {
-    runRows_.clear();
-    showConvertButton();
-    ToBtState(true);
+    runEnded();
     Alert alert;
     alert.addButtonWithTitle(Localized::string(QStringLiteral("OK")));
     alert.setMessageText(Localized::string(QStringLiteral("Prompt")));

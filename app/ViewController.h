@@ -95,6 +95,7 @@ private:
     void conversionRowAnimating(int row, int dots) override;
     void conversionStopped() override;
     void conversionFinished(int32_t count) override;
+    void runEnded();
 
     void connectActions();
     void fillMenus();

@@ -405,6 +405,32 @@ TEST_F(ViewControllerTest, ConvertsEveryRowAndReportsTheCount)
     EXPECT_TRUE(cacheEntries().isEmpty());
 }
 
+TEST_F(ViewControllerTest, ARowLeftWithoutAReportStopsShowingProgress)
+{
+    drop({heic("empty.heic")});
+    std::atomic<bool> inside{false};
+    std::atomic<bool> release{false};
+    const std::shared_ptr<void> releaseOnExit(nullptr, [&](void*) { release = true; }); // even when an assertion fails
+    ConversionWorker::Services services = controller->run().services();
+    services.engine = [&](const std::string&, const std::string&, std::vector<std::string>&, int32_t) {
+        inside = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return true; // converted, but no file listed
+    };
+    controller->run().setServices(services);
+    controller->DAZEDiBtEvent();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inside.load(); }, 10000));
+    controller->run().UpdateStateTimerEvent();
+    const auto row = controller->TablePathArr().at(0);
+    EXPECT_EQ(row->ProgressText(), Localized::string("转换中") + ".");
+    release = true;
+    waitForRunEnd();
+    EXPECT_TRUE(row->ProgressText().isEmpty());
+    EXPECT_TRUE(row->ToErrInfo().isEmpty());
+    EXPECT_TRUE(row->ToPath().isEmpty());
+}
+
 TEST_F(ViewControllerTest, AFolderThatCannotBeMadeShowsOnTheRow)
 {
     drop({heic("photo.heic")});
