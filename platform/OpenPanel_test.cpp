@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QTest>
 
 namespace {
 
@@ -90,7 +93,10 @@ QFileDialog* openDialog()
 }
 
 // The real dialog for files and folders takes a chosen folder as it is
-// instead of entering it.
+// instead of entering it. The dialog lists the folder on a thread of its own
+// and is activated by a queued event, so the test waits for both before it
+// chooses: the entries are picked in the list, as with the mouse, which holds
+// whether or not the file name field has the focus.
 TEST(OpenPanelDialog, FilesAndFoldersAreChosenTogether)
 {
     testing_support::TempDir dir;
@@ -113,7 +119,15 @@ TEST(OpenPanelDialog, FilesAndFoldersAreChosenTogether)
     });
     QFileDialog* dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
-    dialog->selectFile(QStringLiteral("\"folder\" \"one.heic\""));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    auto* list = dialog->findChild<QListView*>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    auto* model = qobject_cast<QFileSystemModel*>(list->model());
+    ASSERT_NE(model, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(model->index(root)) == 2; }, 10000));
+    for (const QString& name : {QStringLiteral("folder"), QStringLiteral("one.heic")})
+        list->selectionModel()->select(model->index(root + QLatin1Char('/') + name),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
     QMetaObject::invokeMethod(dialog, "accept");
     QApplication::processEvents();
     EXPECT_EQ(response, OpenPanel::OK);
