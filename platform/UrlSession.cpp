@@ -180,7 +180,7 @@ void startRequest(QNetworkAccessManager* manager, const UrlRequest& request,
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, reply,
                      [abortFor] { abortFor(QStringLiteral("The request timed out.")); });
-    timer->start(std::max(request.timeout, std::chrono::milliseconds(0)));
+    timer->start(request.timeout);
     QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [abortFor](qint64 received, qint64 total) {
         if (received > UrlSession::kMaxReplyBytes || total > UrlSession::kMaxReplyBytes)
             abortFor(QStringLiteral("The reply is too large."));
@@ -198,6 +198,10 @@ void startRequest(QNetworkAccessManager* manager, const UrlRequest& request,
         }
         const auto elapsed = std::chrono::steady_clock::now() - started;
         next->timeout = request.timeout - std::chrono::duration_cast<std::chrono::milliseconds>(elapsed);
+        if (next->timeout <= std::chrono::milliseconds(0)) {
+            completion(failure(QStringLiteral("The request timed out.")));
+            return;
+        }
         startRequest(manager, *next, completion, redirectsLeft - 1);
     });
 }

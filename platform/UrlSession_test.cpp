@@ -201,6 +201,20 @@ TEST(UrlSessionRedirect, TheTargetIsReachedOnceWithTheRightMethodAndBody)
     }
 }
 
+// The time-out covers the request and every redirect after it.
+TEST(UrlSessionRedirect, TheTimeOutCoversTheWholeChain)
+{
+    FakeHttpServer server([](const HttpRequest& request) {
+        if (request.path == "/from")
+            return HttpReply{302, "", "text/plain", 250ms, false, "/to"};
+        return HttpReply{200, "arrived", "text/plain", 200ms};
+    });
+    UrlSession session;
+    const Outcome outcome = getAndWait(session, urlOf(server, "/from"), 300ms);
+    EXPECT_FALSE(outcome.response.data.has_value());
+    EXPECT_FALSE(outcome.response.errorText.isEmpty());
+}
+
 TEST_F(UrlSessionTest, SynchronousPostEndsAtItsTimeOut)
 {
     reply = HttpReply{200, "1", "text/plain", 5000ms};
