@@ -34,7 +34,7 @@ class HeifFixture {
 public:
     static constexpr int kPatternTolerance = 8;
 
-    // One top-level image per spec, in order; the first is the primary image.
+    // One top-level image per entry, in order; the first is the primary image.
     // Throws std::runtime_error when libheif refuses.
     static void write(const std::string& path, const std::vector<HeifImageSpec>& images);
     static void write(const std::string& path, const HeifImageSpec& image);
