@@ -134,14 +134,15 @@ void ItemInfoBox::parseBox(BitStream& bitstr)
     BoxReading::requireCount(count, minEntryBytes, bitstr, "ItemInfoBox");
     for (std::uint32_t i = 0; i < count; ++i) {
         // Each entry is read within its own bytes, so a short entry cannot
-        // shift the ones after it.
-        FourCCInt entryType;
-        BitStream entryStream = bitstr.readBox(entryType);
+        // shift the ones after it. An entry whose size or fields run past the
+        // data is dropped; the others still count.
         ItemInfoEntry entry;
         try {
+            FourCCInt entryType;
+            BitStream entryStream = bitstr.readBox(entryType);
             entry.parseBox(entryStream);
         } catch (const std::out_of_range&) {
-            continue;  // a damaged entry is dropped; the others still count
+            continue;
         }
         addItemInfoEntry(entry);
     }

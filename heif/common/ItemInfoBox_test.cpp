@@ -154,6 +154,11 @@ TEST(ItemInfoBox, MalformedInputThrowsOrDropsOnlyTheDamagedEntry)
     EXPECT_EQ(subject.getItemIds(), std::vector<std::uint32_t>{5});
     EXPECT_THROW(static_cast<const ItemInfoBox&>(subject).getItemById(4), std::runtime_error);
     EXPECT_THROW(subject.getItemById(4u) = ItemInfoEntry(), std::out_of_range);
+
+    // So is a last entry whose declared size runs past the end of the box.
+    const Bytes overlong = cat({u32(100), str("infe"), u8(2), u8(0), u8(0), u8(0), u16(7)});
+    EXPECT_EQ(parsed<ItemInfoBox>(iinf(2, cat({infe2(5, "hvc1", ""), overlong}))).getItemIds(),
+              std::vector<std::uint32_t>{5});
 }
 
 TEST(ItemInfoBox, QueriesByItemType)
