@@ -104,6 +104,19 @@ TEST(MetaBox, OnlyKnownChildrenAreRead)
     EXPECT_THROW(meta.getProtectionSchemeInfo(0), std::out_of_range);
 }
 
+// A child that claims too few bytes for its own header cannot be stepped over:
+// the parse must end there rather than loop; size 0 runs to the end of 'meta'.
+TEST(MetaBox, ChildrenWithoutAUsableSizeEndTheParse)
+{
+    const Bytes pitm = fullBox("pitm", 0, 0, u16(3));
+    for (const std::uint32_t size : {1u, 4u, 7u}) {
+        SCOPED_TRACE(size);
+        EXPECT_THROW(parsedMeta(fullBox("meta", 0, 0, cat({pitm, u32(size), str("free"), pitm}))), std::out_of_range);
+    }
+    MetaBox toTheEnd = parsedMeta(fullBox("meta", 0, 0, cat({u32(0), str("pitm"), u32(0), u16(9)})));
+    EXPECT_EQ(toTheEnd.getPrimaryItemBox().getItemId(), 9u);
+}
+
 TEST(MetaBox, DataInformationIsReadButNeverWritten)
 {
     const Bytes hdlr = fullBox("hdlr", 0, 0, cat({u32(0), str("pict"), u32(0), u32(0), u32(0), u8(0)}));
