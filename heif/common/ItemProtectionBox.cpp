@@ -54,6 +54,10 @@ void ItemProtectionBox::parseBox(BitStream& bitstr)
     parseFullBoxHeader(bitstr);
     const std::uint16_t count = bitstr.readUInt16();
     BoxReading::requireCount(count, minEntryBytes, bitstr, "ItemProtectionBox");
+    // A second 'ipro' read into this box adds to it; the count written back has 16 bits.
+    if (entries.size() + count > 0xFFFF) {
+        throw std::runtime_error("ItemProtectionBox: too many entries");
+    }
     for (std::uint16_t i = 0; i < count; ++i) {
         FourCCInt schemeType;
         BitStream schemeStream = bitstr.readBox(schemeType);

@@ -204,4 +204,14 @@ TEST(MetaBox, RepeatedChildrenStayWithinTheLimits)
     MetaBox again = parsedMeta(out);
     EXPECT_EQ(writtenMeta(again), out);
     EXPECT_EQ(again.getItemLocationBox().getItemLocationForID(1).getExtentList().size(), 0xFFFFu);
+
+    // Entries of two 'ipro' children together must still fit the 16-bit count.
+    Bytes schemes;
+    for (int i = 0; i < 0x8000; ++i) {
+        const Bytes scheme = box("sinf", {});
+        schemes.insert(schemes.end(), scheme.begin(), scheme.end());
+    }
+    const Bytes ipro = fullBox("ipro", 0, 0, cat({u16(0x8000), schemes}));
+    EXPECT_NO_THROW(parsedMeta(fullBox("meta", 0, 0, ipro)));
+    EXPECT_THROW(parsedMeta(fullBox("meta", 0, 0, cat({ipro, ipro}))), std::runtime_error);
 }
