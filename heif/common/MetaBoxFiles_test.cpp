@@ -364,9 +364,9 @@ TEST(MetaBoxFiles, SamplePhotographDetails)
     ASSERT_NE(rotation, nullptr);
     EXPECT_EQ(rotation->getAngle(), 270);
     EXPECT_EQ(meta.getItemInfoBox().getItemsByType("Exif").size(), 1u);
-    EXPECT_EQ(meta.getItemPropertiesBox().findPropertyIndex(PropertyType::HvcC,
-                                                            targetsOf(meta, "dimg", primary).front()) != 0,
-              true);
+    const std::vector<std::uint32_t> tiles = targetsOf(meta, "dimg", primary);
+    ASSERT_FALSE(tiles.empty());
+    EXPECT_NE(meta.getItemPropertiesBox().findPropertyIndex(PropertyType::HvcC, tiles.front()), 0);
 }
 
 TEST(MetaBoxFiles, LibheifWrittenFixtures)
