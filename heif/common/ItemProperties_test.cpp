@@ -85,6 +85,14 @@ TEST(ItemPropertyAssociation, RefusesWhatItCannotWriteOrRead)
     EXPECT_EQ(entries, (ItemPropertyAssociation::AssociationEntries{{true, 3}}));
 }
 
+TEST(ItemPropertyAssociation, ARepeatedItemKeepsItsFirstList)
+{
+    const Bytes input = fullBox("ipma", 0, 0, cat({u32(2), u16(7), u8(1), u8(0x82), u16(7), u8(2), u8(0x01), u8(0x03)}));
+    ItemPropertyAssociation ipma = parsed<ItemPropertyAssociation>(input);
+    EXPECT_EQ(ipma.getAssociationEntries(7), (ItemPropertyAssociation::AssociationEntries{{true, 2}}));
+    EXPECT_EQ(written(ipma), fullBox("ipma", 0, 0, cat({u32(1), u16(7), u8(1), u8(0x82)})));
+}
+
 TEST(ItemPropertyContainer, SameSizedExtentsAreStoredOnce)
 {
     ItemPropertyContainer ipco;
