@@ -11,7 +11,7 @@ packages=(
   # engine
   libheif-dev libde265-dev libjpeg62-turbo-dev libexif-dev libjsoncpp-dev
   # platform layer
-  qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libqt6svg6
+  qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
   libopenjp2-7-dev fonts-dejavu-core
   # test tools
   libheif-examples libopenjp2-tools x265 libssl-dev openssl python3
