@@ -48,12 +48,22 @@ PrimaryItemBox& MetaBox::getPrimaryItemBox()
     return primaryItemBox;
 }
 
+const PrimaryItemBox& MetaBox::getPrimaryItemBox() const
+{
+    return primaryItemBox;
+}
+
 void MetaBox::setPrimaryItem(std::uint32_t itemId)
 {
     primaryItemBox.setItemId(itemId);
 }
 
 ItemInfoBox& MetaBox::getItemInfoBox()
+{
+    return itemInfoBox;
+}
+
+const ItemInfoBox& MetaBox::getItemInfoBox() const
 {
     return itemInfoBox;
 }
@@ -68,7 +78,17 @@ ItemLocationBox& MetaBox::getItemLocationBox()
     return itemLocationBox;
 }
 
+const ItemLocationBox& MetaBox::getItemLocationBox() const
+{
+    return itemLocationBox;
+}
+
 ItemReferenceBox& MetaBox::getItemReferenceBox()
+{
+    return itemReferenceBox;
+}
+
+const ItemReferenceBox& MetaBox::getItemReferenceBox() const
 {
     return itemReferenceBox;
 }
@@ -78,7 +98,17 @@ ItemPropertiesBox& MetaBox::getItemPropertiesBox()
     return itemPropertiesBox;
 }
 
+const ItemPropertiesBox& MetaBox::getItemPropertiesBox() const
+{
+    return itemPropertiesBox;
+}
+
 GroupsListBox& MetaBox::getGroupsListBox()
+{
+    return groupsListBox;
+}
+
+const GroupsListBox& MetaBox::getGroupsListBox() const
 {
     return groupsListBox;
 }
@@ -88,7 +118,17 @@ DataInformationBox& MetaBox::getDataInformationBox()
     return dataInformationBox;
 }
 
+const DataInformationBox& MetaBox::getDataInformationBox() const
+{
+    return dataInformationBox;
+}
+
 ItemDataBox& MetaBox::getItemDataBox()
+{
+    return itemDataBox;
+}
+
+const ItemDataBox& MetaBox::getItemDataBox() const
 {
     return itemDataBox;
 }

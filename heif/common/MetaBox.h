@@ -28,15 +28,23 @@ public:
     void setHandlerType(const std::string& handlerType);
 
     PrimaryItemBox& getPrimaryItemBox();
+    const PrimaryItemBox& getPrimaryItemBox() const;
     void setPrimaryItem(std::uint32_t itemId);
     ItemInfoBox& getItemInfoBox();
+    const ItemInfoBox& getItemInfoBox() const;
     void setItemInfoBox(const ItemInfoBox& itemInfoBox);
     ItemLocationBox& getItemLocationBox();
+    const ItemLocationBox& getItemLocationBox() const;
     ItemReferenceBox& getItemReferenceBox();
+    const ItemReferenceBox& getItemReferenceBox() const;
     ItemPropertiesBox& getItemPropertiesBox();
+    const ItemPropertiesBox& getItemPropertiesBox() const;
     GroupsListBox& getGroupsListBox();
+    const GroupsListBox& getGroupsListBox() const;
     DataInformationBox& getDataInformationBox();
+    const DataInformationBox& getDataInformationBox() const;
     ItemDataBox& getItemDataBox();
+    const ItemDataBox& getItemDataBox() const;
     // The 'ipro' entry at a 0-based index; std::out_of_range past the end.
     ProtectionSchemeInfo getProtectionSchemeInfo(std::uint16_t index) const;
 
