@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""Builds the image-sequence fixtures: ffmpeg-made MP4/MOV files turned into
+files the reader takes (brands "msf1" with "hevc"/"avcs", handler "pict").
+
+ffmpeg writes 'vide' tracks and its own brands, so after encoding the movie
+box is rewritten: the 'ftyp' gets the sequence brands (the 'free'/'wide' box
+after it gives up its bytes, so the media data keeps its offset), every track's
+media handler becomes "pict" and, where asked, a coding constraints box 'ccst'
+is added to the sample entries. The 'moov' comes after the 'mdat', so growing it
+moves no sample; the chunk offsets are still shifted by any change in front of
+the media data.
+
+    sequence-hevc.heics  H.265 64x48, 25 fps, B-frames (composition offsets and
+                         an edit list), 'ccst' present
+    tracks.mp4           two interleaved tracks: H.264 64x48 25 fps and H.265
+                         80x48 10 fps (different media time scales), no 'ccst'
+    negative-cts.mp4     H.264 with version 1 (negative) composition offsets
+    sequence.mov         QuickTime H.264 30 fps, no B-frames, 'ccst' present
+
+Usage: python3 make_sequences.py [folder]   (needs ffmpeg with libx264/libx265)
+"""
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+
+CONTAINERS = {b"moov", b"trak", b"mdia", b"minf", b"stbl", b"edts", b"dinf"}
+SAMPLE_ENTRIES = {b"avc1", b"hvc1", b"hev1"}
+VISUAL_ENTRY_FIELDS = 78  # sample entry and visual sample entry fields before the children
+
+
+class Node:
+    def __init__(self, kind, head=b"", payload=b"", children=None):
+        self.kind, self.head, self.payload, self.children = kind, head, payload, children
+
+    def bytes(self):
+        body = self.head + (b"".join(c.bytes() for c in self.children) if self.children is not None else self.payload)
+        return struct.pack(">I4s", 8 + len(body), self.kind) + body
+
+
+def parse(data, start, end):
+    nodes = []
+    while start + 8 <= end:
+        size, kind = struct.unpack(">I4s", data[start:start + 8])
+        if size == 0:
+            size = end - start
+        if size < 8 or start + size > end:
+            raise ValueError("bad box size")
+        body = data[start + 8:start + size]
+        if kind in CONTAINERS:
+            nodes.append(Node(kind, children=parse(body, 0, len(body))))
+        elif kind == b"stsd":
+            nodes.append(Node(kind, head=body[:8], children=parse(body, 8, len(body))))
+        elif kind in SAMPLE_ENTRIES:
+            head = body[:VISUAL_ENTRY_FIELDS]
+            nodes.append(Node(kind, head=head, children=parse(body, VISUAL_ENTRY_FIELDS, len(body))))
+        else:
+            nodes.append(Node(kind, payload=body))
+        start += size
+    return nodes
+
+
+def walk(nodes):
+    for node in nodes:
+        yield node
+        if node.children is not None:
+            yield from walk(node.children)
+
+
+def ccst(all_ref_pics_intra, intra_pred_used, max_ref_per_pic):
+    bits = (all_ref_pics_intra << 31) | (intra_pred_used << 30) | (max_ref_per_pic << 26)
+    return Node(b"ccst", payload=struct.pack(">II", 0, bits))
+
+
+def rewrite(path, brands, constraints=None):
+    data = open(path, "rb").read()
+    root = parse(data, 0, len(data))
+    old_mdat = offset_of(root, b"mdat")
+    root = [n for n in root if n.kind not in (b"free", b"wide")]
+    for node in root:
+        if node.kind == b"ftyp":
+            node.payload = brands[0] + struct.pack(">I", 0) + b"".join(brands)
+    for trak in (n for n in walk(root) if n.kind == b"trak"):
+        mdia = next(n for n in trak.children if n.kind == b"mdia")
+        hdlr = next(n for n in mdia.children if n.kind == b"hdlr")
+        hdlr.payload = hdlr.payload[:8] + b"pict" + hdlr.payload[12:]
+    if constraints is not None:
+        for entry in (n for n in walk(root) if n.kind in SAMPLE_ENTRIES):
+            position = next(i for i, c in enumerate(entry.children) if c.kind in (b"avcC", b"hvcC")) + 1
+            entry.children.insert(position, ccst(*constraints))
+    shift = offset_of(root, b"mdat") - old_mdat
+    for node in walk(root):
+        if node.kind in (b"stco", b"co64"):
+            wide = node.kind == b"co64"
+            count = struct.unpack(">I", node.payload[4:8])[0]
+            fmt = ">%d%s" % (count, "Q" if wide else "I")
+            offsets = struct.unpack(fmt, node.payload[8:])
+            node.payload = node.payload[:8] + struct.pack(fmt, *(o + shift for o in offsets))
+    with open(path, "wb") as out:
+        out.write(b"".join(n.bytes() for n in root))
+
+
+def offset_of(root, kind):
+    offset = 0
+    for node in root:
+        if node.kind == kind:
+            return offset
+        offset += len(node.bytes())
+    raise ValueError("no %r box" % kind)
+
+
+def ffmpeg(*args):
+    subprocess.run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-y", *args], check=True)
+
+
+def source(pattern, size, rate):
+    return ["-f", "lavfi", "-i", "%s=size=%s:rate=%d" % (pattern, size, rate)]
+
+
+def x264(*extra):
+    return ["-c:v", "libx264", "-threads", "1", "-pix_fmt", "yuv420p", *extra]
+
+
+def x265(*params):
+    return ["-c:v", "libx265", "-tag:v", "hvc1", "-pix_fmt", "yuv420p",
+            "-x265-params", ":".join(("log-level=error", "pools=none", "frame-threads=1") + params)]
+
+
+COMMON = ["-fflags", "+bitexact", "-map_metadata", "-1"]
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    with tempfile.TemporaryDirectory() as tmp:
+        def out(name):
+            return os.path.join(folder, name)
+
+        ffmpeg(*source("testsrc", "64x48", 25), "-frames:v", "10", *x265("bframes=2", "keyint=5"), *COMMON,
+               "-f", "mp4", out("sequence-hevc.heics"))
+        rewrite(out("sequence-hevc.heics"), [b"msf1", b"hevc", b"iso8"], constraints=(0, 1, 2))
+
+        # Encoded apart and muxed together: two encoders in one ffmpeg run can crash at exit.
+        first, second = os.path.join(tmp, "a.mp4"), os.path.join(tmp, "b.mp4")
+        ffmpeg(*source("testsrc", "64x48", 25), "-t", "1.2", *x264(), *COMMON, first)
+        ffmpeg(*source("testsrc2", "80x48", 10), "-t", "1.2", *x265(), *COMMON, second)
+        ffmpeg("-i", first, "-i", second, "-map", "0:v", "-map", "1:v", "-c", "copy", *COMMON,
+               "-f", "mp4", out("tracks.mp4"))
+        rewrite(out("tracks.mp4"), [b"mp41", b"msf1", b"avcs", b"hevc"])
+
+        ffmpeg(*source("testsrc", "64x48", 25), "-frames:v", "10", *x264("-bf", "2"), *COMMON,
+               "-movflags", "+negative_cts_offsets", out("negative-cts.mp4"))
+        rewrite(out("negative-cts.mp4"), [b"msf1", b"avcs"])
+
+        ffmpeg(*source("testsrc", "64x48", 30), "-frames:v", "8", *x264("-bf", "0"), *COMMON,
+               "-f", "mov", out("sequence.mov"))
+        rewrite(out("sequence.mov"), [b"qt  ", b"msf1", b"avcs"], constraints=(0, 1, 1))
+
+
+if __name__ == "__main__":
+    main()
