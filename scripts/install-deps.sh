@@ -14,7 +14,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
   libopenjp2-7-dev fonts-dejavu-core
   # test tools
-  libheif-examples libopenjp2-tools x265 libssl-dev openssl python3
+  libheif-examples libopenjp2-tools x265 x264 ffmpeg imagemagick libssl-dev openssl python3
 )
 
 missing=()
