@@ -7,6 +7,7 @@
 #include "platform/Workspace.h"
 #include "ui/BackgroundMovableWindow.h"
 #include "ui/NSButtonBackgroundColor.h"
+#include "user/JsonReader.h"
 
 #include <json/json.h>
 
@@ -18,7 +19,9 @@
 
 namespace {
 
-constexpr std::chrono::seconds kRequestTimeout{30};
+// As long as an account request may take: a server that accepts and never
+// answers must not keep the window spinning for half a minute.
+constexpr std::chrono::seconds kRequestTimeout{10};
 constexpr int kPollMilliseconds = 1000;
 const QColor kMainColour(18, 105, 113);
 
@@ -112,10 +115,7 @@ std::optional<NSWindowControllerCheckUpdateApp::Offer>
 NSWindowControllerCheckUpdateApp::newerOffer(const QByteArray& document, const QString& running)
 {
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string errors;
-    const std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (document.isEmpty() || !reader->parse(document.constData(), document.constData() + document.size(), &root, &errors))
+    if (document.isEmpty() || !JsonReader::parse(document, root))
         return std::nullopt;
     if (!root.isObject() || !root["version"].isString())
         return std::nullopt;
@@ -127,6 +127,11 @@ NSWindowControllerCheckUpdateApp::newerOffer(const QByteArray& document, const Q
     if (root["download"].isString())
         offer.download = QString::fromStdString(root["download"].asString());
     return offer;
+}
+
+bool NSWindowControllerCheckUpdateApp::reachedDocument(const UrlResponse& response)
+{
+    return response.data.has_value() && response.statusCode < 400;
 }
 
 bool NSWindowControllerCheckUpdateApp::isDownloadAddress(const QString& address)
@@ -233,9 +238,12 @@ void NSWindowControllerCheckUpdateApp::CheckUpdate()
         const std::shared_ptr<State> state = weak.lock();
         if (!state || state->generation != generation)
             return;
-        const std::optional<Offer> offer =
-            response.data ? newerOffer(*response.data, running) : std::nullopt;
+        // An error page is not the document, whatever it holds.
+        const bool reached = reachedDocument(response);
+        const std::optional<Offer> offer = reached ? newerOffer(*response.data, running) : std::nullopt;
         if (!offer) {
+            if (!reached)
+                state->failed = generation;
             unsigned mine = generation;
             state->loading.compare_exchange_strong(mine, 0);
             return;
@@ -275,7 +283,10 @@ void NSWindowControllerCheckUpdateApp::TimerLoad()
     scrollView_->show();
     newVersionTitle_->show();
     updateButton_->hide();
-    newVersionTitle_->setText(sources_.textFor(QStringLiteral("CurrNewVersionTitle")));
+    // A check that never got the document must not claim this is the newest version.
+    const bool failed = state_->failed == state_->generation;
+    newVersionTitle_->setText(
+        sources_.textFor(failed ? QStringLiteral("UpdateCheckFailure") : QStringLiteral("CurrNewVersionTitle")));
 }
 
 void NSWindowControllerCheckUpdateApp::UpdateButtonEvent()

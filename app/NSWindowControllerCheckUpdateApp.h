@@ -16,6 +16,7 @@
 #include <optional>
 
 class NSButtonBackgroundColor;
+struct UrlResponse;
 
 // The update check window: fetches the update document, compares its version
 // with the running one and offers the download, or says this is the newest.
@@ -53,6 +54,8 @@ public:
     // The offer of a document naming a version newer than running; none for
     // anything else, a document with mistyped members included.
     static std::optional<Offer> newerOffer(const QByteArray& document, const QString& running);
+    // False when the request failed: no reply, or an HTTP error status.
+    static bool reachedDocument(const UrlResponse& response);
     // Only http and https addresses with a host are opened.
     static bool isDownloadAddress(const QString& address);
     // The update document's address: the override variable, else the table's.
@@ -79,6 +82,8 @@ private:
     struct State {
         std::atomic<unsigned> loading{0};
         std::atomic<unsigned> generation{0};
+        // The generation of the last check whose request failed.
+        std::atomic<unsigned> failed{0};
     };
 
     void loadWindow();

@@ -1,6 +1,7 @@
 #include "app/NSWindowControllerCheckUpdateApp.h"
 
 #include "app/ServerBase.h"
+#include "platform/Bundle.h"
 #include "platform/Workspace.h"
 #include "testing/FakeUpdateServer.h"
 #include "testing/ScopedEnvironmentVariable.h"
@@ -72,6 +73,8 @@ TEST(UpdateDocument, OnlyWellTypedNewerDocumentsMakeAnOffer)
         {"not json", "<html>busy</html>", false, "", ""},
         {"truncated", R"({"version":"2.2","info":"Fas)", false, "", ""},
         {"empty", "", false, "", ""},
+        {"nested deeper than the parser's limit",
+         R"({"version":"9.9","info":)" + std::string(1000, '[') + std::string(1000, ']') + "}", false, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -143,13 +146,13 @@ struct CheckUpdateTest : ::testing::Test {
     void TearDown() override { Workspace::setOpener({}); }
 
     // Shows the window and waits for one of the two end displays.
-    void check()
+    void check(int withinMilliseconds = 10000)
     {
         controller->Show();
         EXPECT_TRUE(controller->isTimerRunning());
         EXPECT_FALSE(controller->LoadingShow()->isHidden());
         EXPECT_TRUE(controller->UpdateAppButtonView()->isHidden());
-        ASSERT_TRUE(waitUntil([&] { return !controller->isTimerRunning(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !controller->isTimerRunning(); }, withinMilliseconds));
         EXPECT_TRUE(controller->LoadingShow()->isHidden());
     }
 
@@ -194,6 +197,7 @@ TEST_F(CheckUpdateTest, DocumentVariantsEndInTheRightDisplay)
         {"same version", FakeUpdateServer::document("2.1.2", "Old", "https://example.test/d"), false, "", false},
         {"version as number", R"({"version":3.0,"download":"https://example.test/d"})", false, "", false},
         {"not json", "<html>maintenance</html>", false, "", false},
+        {"nested deeper than the parser's limit", std::string(1001, '[') + std::string(1001, ']'), false, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,15 +232,54 @@ TEST_F(CheckUpdateTest, TheOfferIsShownAfterAnEarlierCheckHidItsViews)
     EXPECT_EQ(controller->UpdateInfo()->text(), QStringLiteral("More"));
 }
 
-TEST_F(CheckUpdateTest, NetworkDownEndsSoonInTheNewestDisplay)
+// A check that never got the document says so; it must not pass for "this
+// is the newest version". A server that accepts and never answers ends the
+// check within the account requests' time-out.
+TEST_F(CheckUpdateTest, AFailedRequestShowsThatTheServerWasNotReached)
 {
-    address = QStringLiteral("http://127.0.0.1:%1/update.json").arg(testing_support::FakeHttpServer::closedPort());
-    QElapsedTimer clock;
-    clock.start();
+    HttpReply unavailable;
+    unavailable.status = 503;
+    unavailable.body = FakeUpdateServer::document("9.0", "Maintenance", "https://example.test/d");
+    HttpReply silent;
+    silent.delay = std::chrono::minutes(10);
+    struct Case {
+        const char* name;
+        std::optional<HttpReply> reply; // none: nothing listens
+        int withinMilliseconds;
+    } cases[] = {
+        {"network down", std::nullopt, 3000},
+        {"error status", unavailable, 3000},
+        {"accepts and never answers", silent, 15000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        address = c.reply ? QString::fromStdString(server.url())
+                          : QStringLiteral("http://127.0.0.1:%1/update.json").arg(testing_support::FakeHttpServer::closedPort());
+        if (c.reply)
+            server.setReply(*c.reply);
+        QElapsedTimer clock;
+        clock.start();
+        check(c.withinMilliseconds);
+        EXPECT_LT(clock.elapsed(), c.withinMilliseconds);
+        EXPECT_EQ(controller->NewVersionTitle()->text(), QStringLiteral("UpdateCheckFailure"));
+        EXPECT_TRUE(controller->NewVersionTitle()->isVisible());
+        EXPECT_FALSE(offersDownload());
+    }
+    // The next check that reaches the server shows its own outcome again.
+    server.setDocument("2.1.2", std::nullopt, std::nullopt);
+    address = QString::fromStdString(server.url());
     check();
-    EXPECT_LT(clock.elapsed(), 3000);
     EXPECT_EQ(controller->NewVersionTitle()->text(), QStringLiteral("CurrNewVersionTitle"));
-    EXPECT_FALSE(offersDownload());
+}
+
+TEST(UpdateCheckTexts, BothTablesSayWhenTheServerWasNotReached)
+{
+    for (const char* table : {"CN", "GB"}) {
+        SCOPED_TRACE(table);
+        const QString failure = Bundle::main().localizedString(QStringLiteral("UpdateCheckFailure"), QString::fromLatin1(table));
+        EXPECT_FALSE(failure.isEmpty());
+        EXPECT_NE(failure, Bundle::main().localizedString(QStringLiteral("CurrNewVersionTitle"), QString::fromLatin1(table)));
+    }
 }
 
 TEST_F(CheckUpdateTest, AReplyForAnEarlierCheckIsIgnored)

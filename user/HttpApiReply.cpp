@@ -1,21 +1,15 @@
 #include "user/HttpApiReply.h"
 
 #include "platform/Bundle.h"
+#include "user/JsonReader.h"
 #include "user/TextValue.h"
-
-#include <json/reader.h>
-
-#include <memory>
 
 namespace {
 
 bool parseObject(const QByteArray& bytes, Json::Value& out)
 {
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    std::string errors;
     Json::Value value;
-    if (!reader->parse(bytes.constData(), bytes.constData() + bytes.size(), &value, &errors))
+    if (!JsonReader::parse(bytes, value))
         return false;
     if (!value.isObject())
         return false;  // only an object can hold "result"

@@ -184,6 +184,8 @@ TEST_F(HttpApiTest, ReplyOutcomesOfMessageRequests)
         {"not JSON", FakeAccountServer::json("<html>busy</html>"), kParse},
         {"JSON but not an object", FakeAccountServer::json("[1]"), kParse},
         {"empty body", FakeAccountServer::json(""), kParse},
+        {"nested deeper than the parser's limit", FakeAccountServer::json(std::string(1200, '[') + std::string(1200, ']')),
+         kParse},
         {"connection dropped", dropped, kNetwork},
         {"slower than the time-out", slow, kNetwork},
     };

@@ -244,6 +244,9 @@ TEST_F(NSUserInfoTest, LogInReplyOutcomes)
          QString("GB-unknown"), "", ""},
         {"refused without a message", FakeAccountServer::json(R"({"result":-3})"), QString("GB-unknown"), "", ""},
         {"not JSON", FakeAccountServer::json("Service Unavailable"), QString::fromUtf8("数据解析失败"), "", ""},
+        {"nested deeper than the parser's limit",
+         FakeAccountServer::json(R"({"result":1,"mobile":)" + std::string(1000, '[') + std::string(1000, ']') + "}"),
+         QString::fromUtf8("数据解析失败"), "", ""},
         {"no reply", dropped, QString::fromUtf8("您的网络无法访问，请检查网络！"), "", ""},
     };
     for (const Case& c : cases) {
