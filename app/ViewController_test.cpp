@@ -19,7 +19,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -529,16 +531,34 @@ TEST_F(ViewControllerTest, ConvertsBothSamplePhotosToEveryFormat)
         return readFile(data->ToPath());
     };
 
-    // The engine's own JPEG files are the reference for every other format.
+    // Both come out as they are meant to be seen, the portrait one upright,
+    // with no orientation left that would turn them again.
+    const QSize upright[2] = {QSize(4032, 3024), QSize(3024, 4032)};
+    const auto storedUpright = [](const QByteArray& bytes) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        return QImageReader(&buffer).transformation() == QImageIOHandler::TransformationNone;
+    };
+
+    // The engine's own JPEG files are the reference for every other format,
+    // with the EXIF box ticked or not.
     choose(window->OutFileType, 0);
-    const QString jpgFolder = convert("samples-JPG");
     QImage reference[2];
-    for (int row = 0; row < 2; ++row) {
-        const QByteArray bytes = output(row, jpgFolder, "JPG");
-        EXPECT_TRUE(bytes.startsWith("\xFF\xD8\xFF"));
-        reference[row] = ImageRep::decode(bytes).image();
-        EXPECT_GT(reference[row].width() * reference[row].height(), 12000000);
+    for (bool exif : {false, true}) {
+        SCOPED_TRACE(exif ? "EXIF box ticked" : "EXIF box off");
+        window->Exif->setChecked(exif);
+        const QString jpgFolder = convert(exif ? "samples-JPG-exif" : "samples-JPG");
+        for (int row = 0; row < 2; ++row) {
+            const QByteArray bytes = output(row, jpgFolder, "JPG");
+            EXPECT_TRUE(bytes.startsWith("\xFF\xD8\xFF"));
+            EXPECT_TRUE(storedUpright(bytes));
+            const QImage image = ImageRep::decode(bytes).image();
+            EXPECT_EQ(image.size(), upright[row]);
+            if (!exif)
+                reference[row] = image;
+        }
     }
+    window->Exif->setChecked(false);
 
     // The other formats are lossless re-encodings of the same pixels.
     const struct {
@@ -560,6 +580,8 @@ TEST_F(ViewControllerTest, ConvertsBothSamplePhotosToEveryFormat)
             SCOPED_TRACE(row);
             const QByteArray bytes = output(row, out, f.SaveSuff);
             EXPECT_TRUE(bytes.startsWith(f.magic));
+            EXPECT_TRUE(storedUpright(bytes));
+            EXPECT_EQ(ImageRep::decode(bytes).size(), upright[row]);
             EXPECT_TRUE(samePixels(ImageRep::decode(bytes).image(), reference[row]));
         }
     }

@@ -1,5 +1,7 @@
 #include "Heic/Convert/JpegEncoder.h"
 
+#include "Heic/Convert/ExifOrientation.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
@@ -182,17 +184,30 @@ std::vector<uint8_t> iccProfile(const heif_image_handle* handle)
     return profile;
 }
 
-// The Exif block when it is to be written; blocks of other sizes are not read
-// at all, since their size comes from the file.
+// The Exif block when it is to be written, its orientation set to upright
+// since the picture is written turned already. A block too large for one
+// APP1 segment is left out and said so; blocks of other sizes are not read at
+// all, since their size comes from the file.
 std::unique_ptr<uint8_t[]> exifToWrite(const heif_image_handle* handle, uint64_t* size)
 {
     heif_item_id id = 0;
     if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) <= 0)
         return nullptr;
     const uint64_t length = heif_image_handle_get_metadata_size(handle, id);
-    if (length < JpegEncoder::kMinExifSize || length > JpegEncoder::kMaxExifSize)
+    if (length < JpegEncoder::kMinExifSize)
         return nullptr;
-    return Encoder::getExifMetaData(handle, size);
+    if (length > JpegEncoder::kMaxExifSize) {
+        std::fprintf(stderr, "Exif block of %llu bytes does not fit one APP1 segment; written without it\n",
+                     static_cast<unsigned long long>(length));
+        return nullptr;
+    }
+    std::unique_ptr<uint8_t[]> block = Encoder::getExifMetaData(handle, size);
+    if (block) {
+        const size_t tiff = ExifOrientation::tiffHeaderOffset(block.get(), static_cast<size_t>(*size));
+        if (tiff != ExifOrientation::kNotFound)
+            ExifOrientation::setUpright(block.get() + tiff, static_cast<size_t>(*size) - tiff);
+    }
+    return block;
 }
 
 // A failed file is removed, so that no truncated JPEG is later taken for a
@@ -227,11 +242,12 @@ heif_chroma JpegEncoder::getChroma(bool, int) const
     return heif_chroma_420;
 }
 
-void JpegEncoder::updateDecodingOptions(const heif_image_handle* handle,
-                                        heif_decoding_options* options) const
+// Every image is decoded with the container's rotation, mirroring and
+// cropping, so that it comes out as it is meant to be seen; an Exif block
+// written with it says it is upright.
+void JpegEncoder::updateDecodingOptions(const heif_image_handle*, heif_decoding_options* options) const
 {
-    if (hasExifMetaData(handle))
-        options->ignore_transformations = 1;
+    options->ignore_transformations = 0;
     options->convert_hdr_to_8bit = 1;
 }
 

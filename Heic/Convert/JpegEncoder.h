@@ -10,9 +10,11 @@
 // Exif block (APP1) and ICC profile (APP2 chunks).
 class JpegEncoder : public Encoder {
 public:
-    // Exif blocks are written only within these sizes (inclusive).
+    // Exif blocks are written only within these sizes (inclusive): the
+    // largest leaves 65533 bytes after its 4-byte offset field, what one APP1
+    // segment holds.
     static constexpr uint64_t kMinExifSize = 5;
-    static constexpr uint64_t kMaxExifSize = 7999;
+    static constexpr uint64_t kMaxExifSize = 65537;
     // Profile bytes per APP2 segment; the segment adds a 14-byte header.
     static constexpr size_t kIccChunkSize = 65519;
     // The chunk count is stored in one byte.

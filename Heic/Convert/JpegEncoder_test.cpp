@@ -2,6 +2,7 @@
 
 #include "testing/HeifTestFile.h"
 #include "Heic/Convert/JpegTestFile.h"
+#include "testing/ExifFixture.h"
 #include "testing/HeifFixture.h"
 #include "testing/TempDir.h"
 
@@ -23,6 +24,7 @@
 
 namespace {
 
+using testing_support::ExifFixture;
 using testing_support::HeifFixture;
 using testing_support::HeifImageSpec;
 using testing_support::TempDir;
@@ -53,44 +55,80 @@ TEST(JpegEncoder, QualityAboveHundredAsUnsignedBecomesNinety)
     }
 }
 
-TEST(JpegEncoder, IgnoresTransformationsOfImagesWithExifAndAlwaysAsksForEightBits)
+TEST(JpegEncoder, DecodesEveryImageWithItsTransformationsInEightBits)
 {
     const struct {
         size_t exifSize;
         bool writeExif;
-        uint8_t ignore;
-    } cases[] = {{0, true, 0}, {4, false, 1}, {4, true, 1}, {9000, false, 1}};
+    } cases[] = {{0, true}, {4, false}, {100, true}, {9000, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "Exif " << c.exifSize << " writeExif " << c.writeExif);
-        FixtureImage fixture({.width = 16, .height = 16, .exif = HeifFixture::exifBlock(c.exifSize)});
+        FixtureImage fixture({.width = 16, .height = 16, .exif = HeifFixture::exifBlock(c.exifSize), .orientation = 6});
         heif_decoding_options* options = heif_decoding_options_alloc();
+        options->ignore_transformations = 1;
         JpegEncoder(100, c.writeExif).updateDecodingOptions(fixture.handle.get(), options);
-        EXPECT_EQ(options->ignore_transformations, c.ignore);
+        EXPECT_EQ(options->ignore_transformations, 0);
         EXPECT_EQ(options->convert_hdr_to_8bit, 1);
         heif_decoding_options_free(options);
     }
 }
 
-TEST(JpegEncoder, WritesExifBlocksOfFiveTo7999BytesWithoutTheirOffsetField)
+TEST(JpegEncoder, WritesExifBlocksThatFitOneSegmentWithoutTheirOffsetField)
 {
     const struct {
         size_t size;
         bool writeExif;
         bool written;
-    } cases[] = {{4, true, false}, {5, true, true},     {100, true, true},  {7999, true, true},
-                 {8000, true, false}, {100, false, false}, {5, false, false}};
+        const char* err;
+    } cases[] = {
+        {4, true, false, ""},       {5, true, true, ""},      {100, true, true, ""},
+        {8000, true, true, ""},     {40000, true, true, ""},  {65537, true, true, ""},
+        {100, false, false, ""},    {5, false, false, ""},    {65538, false, false, ""},
+        {65538, true, false, "Exif block of 65538 bytes does not fit one APP1 segment; written without it\n"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "size " << c.size << " writeExif " << c.writeExif);
         const std::vector<uint8_t> block = HeifFixture::exifBlock(c.size);
         FixtureImage fixture({.width = 16, .height = 16, .exif = block});
-        const auto image = heif_test::decode420(fixture.handle.get(), true);
-        ASSERT_TRUE(JpegEncoder(90, c.writeExif).encode(fixture.handle.get(), image.get(), fixture.dir.file("o.jpg")));
+        const auto image = heif_test::decode420(fixture.handle.get(), false);
+        testing::internal::CaptureStderr();
+        const bool ok = JpegEncoder(90, c.writeExif).encode(fixture.handle.get(), image.get(), fixture.dir.file("o.jpg"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.err);
+        ASSERT_TRUE(ok);
         const auto segments = jpeg_test::readSegments(jpeg_test::readBytes(fixture.dir.file("o.jpg")));
         const auto app1 = jpeg_test::segmentsWithMarker(segments, 0xE1);
         ASSERT_EQ(app1.size(), c.written ? 1u : 0u);
         if (c.written) {
             EXPECT_EQ(app1[0].payload, std::vector<uint8_t>(block.begin() + 4, block.end()));
         }
+        EXPECT_EQ(jpeg_test::decodeFile(fixture.dir.file("o.jpg")).width, 16);
+    }
+}
+
+TEST(JpegEncoder, WrittenExifSaysUprightAndKeepsEverythingElse)
+{
+    const struct {
+        int orientation;
+        bool littleEndian;
+        size_t size;
+    } cases[] = {
+        {6, false, ExifFixture::kMinimumSize}, {6, true, ExifFixture::kMinimumSize}, {8, true, 3000},
+        {3, false, 3000}, {1, true, 3000}, {5, false, 40000}, {7, true, 40000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << (c.littleEndian ? " II " : " MM ")
+                                        << c.size << " bytes");
+        const std::vector<uint8_t> block = ExifFixture::item(c.orientation, c.littleEndian, c.size);
+        ASSERT_EQ(block.size(), c.size);
+        FixtureImage fixture({.width = 16, .height = 16, .exif = block});
+        const auto image = heif_test::decode420(fixture.handle.get(), false);
+        ASSERT_TRUE(JpegEncoder(90, true).encode(fixture.handle.get(), image.get(), fixture.dir.file("o.jpg")));
+        const auto app1 = jpeg_test::segmentsWithMarker(
+            jpeg_test::readSegments(jpeg_test::readBytes(fixture.dir.file("o.jpg"))), 0xE1);
+        ASSERT_EQ(app1.size(), 1u);
+        const std::vector<uint8_t> upright = ExifFixture::item(1, c.littleEndian, c.size);
+        EXPECT_EQ(app1[0].payload, std::vector<uint8_t>(upright.begin() + 4, upright.end()));
+        EXPECT_EQ(ExifFixture::orientationOf(app1[0].payload), 1);
     }
 }
 

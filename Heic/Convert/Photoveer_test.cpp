@@ -2,6 +2,7 @@
 
 #include "testing/HeifTestFile.h"
 #include "Heic/Convert/JpegTestFile.h"
+#include "testing/ExifFixture.h"
 #include "testing/HeifFixture.h"
 #include "testing/TempDir.h"
 
@@ -349,66 +350,98 @@ TEST(Photoveer, StopsAtADepthImageThatCannotBeDecoded)
     EXPECT_FALSE(fs::exists(dir.file("out-depth.jpg")));
 }
 
-TEST(Photoveer, DecodesImagesWithExifWithoutTheirTransformations)
+// Mean difference between a decoded JPEG's luma and libheif's own decoding
+// (with transformations) of the file's first image.
+double distanceFromLibheif(const jpeg_test::Decoded& decoded, const std::string& heic, int step = 1)
 {
-    // A 40x24 image stored with a quarter turn: 24x40 once turned.
+    const auto context = heif_test::openFile(heic);
+    const auto handle = heif_test::topLevelImage(context.get(), 0);
+    const auto expected = heif_test::decode420(handle.get(), false);
+    EXPECT_EQ(decoded.width, heif_image_get_width(expected.get(), heif_channel_Y));
+    EXPECT_EQ(decoded.height, heif_image_get_height(expected.get(), heif_channel_Y));
+    if (decoded.width != heif_image_get_width(expected.get(), heif_channel_Y)
+        || decoded.height != heif_image_get_height(expected.get(), heif_channel_Y))
+        return 1000;
+    double sum = 0;
+    int count = 0;
+    for (int y = 0; y < decoded.height; y += step) {
+        for (int x = 0; x < decoded.width; x += step, ++count) {
+            sum += std::abs(decoded.at(x, y, 0) - heif_test::sample(expected.get(), heif_channel_Y, x, y));
+            sum += std::abs(decoded.at(x, y, 1) - heif_test::sample(expected.get(), heif_channel_Cb, x / 2, y / 2));
+        }
+    }
+    return sum / count;
+}
+
+// The orientation in the output's Exif segment: 0 when it has none.
+int writtenOrientation(const std::string& jpeg)
+{
+    const auto app1 = jpeg_test::segmentsWithMarker(jpeg_test::readSegments(jpeg_test::readBytes(jpeg)), 0xE1);
+    return app1.empty() ? 0 : testing_support::ExifFixture::orientationOf(app1[0].payload);
+}
+
+TEST(Photoveer, WritesEveryImageTurnedAndMirroredAsItIsMeantToBeSeen)
+{
+    // A 40x24 image: orientations 5 to 8 turn it a quarter, to 24x40.
     const struct {
-        size_t exifSize;
+        int orientation;
+        bool exif;
         bool writeExif;
         int width, height;
-        size_t app1;
-    } cases[] = {{0, false, 24, 40, 0},   {0, true, 24, 40, 0},     {100, false, 40, 24, 0},
-                 {100, true, 40, 24, 1},  {8000, true, 40, 24, 0}};
+    } cases[] = {
+        {1, false, false, 40, 24}, {6, false, false, 24, 40}, {8, false, true, 24, 40}, {3, false, false, 40, 24},
+        {2, false, false, 40, 24}, {4, true, true, 40, 24},  {5, true, false, 24, 40}, {6, true, false, 24, 40},
+        {6, true, true, 24, 40},  {7, true, true, 24, 40},   {8, true, true, 24, 40},  {1, true, true, 40, 24},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "Exif " << c.exifSize << " writeExif " << c.writeExif);
+        SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << " Exif " << c.exif << " writeExif "
+                                        << c.writeExif);
         TempDir dir;
-        const HeifImageSpec spec = {.width = 40, .height = 24, .exif = HeifFixture::exifBlock(c.exifSize),
-                                    .orientation = 6};
+        HeifImageSpec spec = {.width = 40, .height = 24, .orientation = c.orientation};
+        if (c.exif)
+            spec.exif = testing_support::ExifFixture::item(c.orientation, c.orientation % 2 == 0);
         HeifFixture::write(dir.file("in.heic"), spec);
-        ASSERT_TRUE(convert(dir.file("in.heic"), dir.file("out.jpg"), 90, c.writeExif).result);
+        const Outcome run = convert(dir.file("in.heic"), dir.file("out.jpg"), 100, c.writeExif);
+        ASSERT_TRUE(run.result) << run.err;
         const jpeg_test::Decoded decoded = jpeg_test::decodeFile(dir.file("out.jpg"));
         EXPECT_EQ(decoded.width, c.width);
         EXPECT_EQ(decoded.height, c.height);
-        if (decoded.width == spec.width) {
-            EXPECT_LT(lumaDistance(decoded, spec), 3.0);
-        }
-        const auto segments = jpeg_test::readSegments(jpeg_test::readBytes(dir.file("out.jpg")));
-        EXPECT_EQ(jpeg_test::segmentsWithMarker(segments, 0xE1).size(), c.app1);
+        EXPECT_LT(distanceFromLibheif(decoded, dir.file("in.heic")), 3.0);
+        EXPECT_EQ(writtenOrientation(dir.file("out.jpg")), c.exif && c.writeExif ? 1 : 0);
     }
 }
 
-TEST(Photoveer, ConvertsTheSamplePhotographs)
+TEST(Photoveer, ConvertsTheSamplePhotographsUpright)
 {
+    const struct {
+        const char* name;
+        int width, height;
+    } samples[] = {{"iphone-landscape.heic", 4032, 3024}, {"iphone-portrait.heic", 3024, 4032}};
     int converted = 0;
-    for (const char* name : {"iphone-landscape.heic", "iphone-portrait.heic"}) {
-        SCOPED_TRACE(name);
-        const std::string input = HeifFixture::samplePath(name);
+    for (const auto& sample : samples) {
+        const std::string input = HeifFixture::samplePath(sample.name);
         if (input.empty())
             continue;
-        TempDir dir;
-        const Outcome run = convert(input, dir.file("photo.jpg"), -1);
-        ASSERT_TRUE(run.result) << run.err;
-        const auto context = heif_test::openFile(input);
-        const auto handle = heif_test::topLevelImage(context.get(), 0);
-        heif_item_id exif = 0;
-        const bool hasExif = heif_image_handle_get_list_of_metadata_block_IDs(handle.get(), "Exif", &exif, 1) > 0;
-        const auto expected = heif_test::decode420(handle.get(), hasExif);
-        const jpeg_test::Decoded decoded = jpeg_test::decodeFile(dir.file("photo.jpg"));
-        ASSERT_EQ(decoded.width, heif_image_get_width(expected.get(), heif_channel_Y));
-        ASSERT_EQ(decoded.height, heif_image_get_height(expected.get(), heif_channel_Y));
-        double sum = 0;
-        int count = 0;
-        for (int y = 0; y < decoded.height; y += 7) {
-            for (int x = 0; x < decoded.width; x += 5, ++count) {
-                sum += std::abs(decoded.at(x, y, 0) - heif_test::sample(expected.get(), heif_channel_Y, x, y));
-                sum += std::abs(decoded.at(x, y, 1) - heif_test::sample(expected.get(), heif_channel_Cb, x / 2, y / 2));
-            }
+        for (bool writeExif : {false, true}) {
+            SCOPED_TRACE(testing::Message() << sample.name << " writeExif " << writeExif);
+            TempDir dir;
+            const Outcome run = convert(input, dir.file("photo.jpg"), -1, writeExif);
+            ASSERT_TRUE(run.result) << run.err;
+            EXPECT_EQ(run.err, "");
+            const jpeg_test::Decoded decoded = jpeg_test::decodeFile(dir.file("photo.jpg"));
+            EXPECT_EQ(decoded.width, sample.width);
+            EXPECT_EQ(decoded.height, sample.height);
+            EXPECT_LT(distanceFromLibheif(decoded, input, 5), 2.0);
+            EXPECT_EQ(writtenOrientation(dir.file("photo.jpg")), writeExif ? 1 : 0);
+            if (writeExif)
+                continue;
+            // Past its metadata segments the file is the one plain scanline writing gives.
+            const auto context = heif_test::openFile(input);
+            const auto expected = heif_test::decode420(heif_test::topLevelImage(context.get(), 0).get(), false);
+            jpeg_test::writeRowByRow(expected.get(), 100, dir.file("rows.jpg"));
+            EXPECT_TRUE(jpeg_test::fromTables(jpeg_test::readBytes(dir.file("photo.jpg")))
+                        == jpeg_test::fromTables(jpeg_test::readBytes(dir.file("rows.jpg"))));
         }
-        EXPECT_LT(sum / count, 2.0);
-        // Past its metadata segments the file is the one plain scanline writing gives.
-        jpeg_test::writeRowByRow(expected.get(), 100, dir.file("rows.jpg"));
-        EXPECT_TRUE(jpeg_test::fromTables(jpeg_test::readBytes(dir.file("photo.jpg")))
-                    == jpeg_test::fromTables(jpeg_test::readBytes(dir.file("rows.jpg"))));
         ++converted;
     }
     if (converted == 0)

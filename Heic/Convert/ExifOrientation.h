@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The orientation tag of an Exif block. The engine writes pictures upright,
+// so a block it copies into a JPEG must say so, or viewers turn the picture
+// a second time.
+class ExifOrientation {
+public:
+    static constexpr uint16_t kTag = 0x0112;
+    static constexpr size_t kNotFound = static_cast<size_t>(-1);
+
+    // Where the TIFF header of a HEIF Exif item starts: after the item's
+    // 4-byte offset field, at the offset it gives; kNotFound when no TIFF
+    // header ("II*\0" or "MM\0*") lies there or right after an "Exif\0\0"
+    // at the start of the payload.
+    static size_t tiffHeaderOffset(const uint8_t* item, size_t size);
+
+    // Sets the orientation of the first image directory to 1 in the block's
+    // own byte order, leaving every other byte as it is. False, with nothing
+    // changed, when the TIFF structure holds no readable orientation tag.
+    static bool setUpright(uint8_t* tiff, size_t size);
+};

@@ -1,0 +1,74 @@
+#include "testing/ExifFixture.h"
+
+#include <libexif/exif-data.h>
+
+#include <algorithm>
+
+namespace testing_support {
+
+namespace {
+
+class TiffWriter {
+public:
+    explicit TiffWriter(bool littleEndian) : little_(littleEndian) {}
+
+    void put(uint32_t value, int bytes)
+    {
+        for (int i = 0; i < bytes; ++i) {
+            const int shift = 8 * (little_ ? i : bytes - 1 - i);
+            out.push_back(static_cast<uint8_t>(value >> shift));
+        }
+    }
+    void entry(uint16_t tag, uint16_t type, uint32_t count, uint32_t value, int valueBytes)
+    {
+        put(tag, 2);
+        put(type, 2);
+        put(count, 4);
+        put(value, valueBytes);
+        put(0, 4 - valueBytes);
+    }
+
+    std::vector<uint8_t> out;
+
+private:
+    bool little_;
+};
+
+} // namespace
+
+std::vector<uint8_t> ExifFixture::item(int orientation, bool littleEndian, size_t size)
+{
+    constexpr uint32_t kDirectory = 8;
+    constexpr uint32_t kData = kDirectory + 2 + 2 * 12 + 4;
+    constexpr size_t kHeaders = 4 + 6;
+    const size_t description = std::max<size_t>(kMinimumSize, size) - kHeaders - kData;
+
+    std::vector<uint8_t> block = {0, 0, 0, 6, 'E', 'x', 'i', 'f', 0, 0};
+    TiffWriter tiff(littleEndian);
+    tiff.out = littleEndian ? std::vector<uint8_t>{'I', 'I'} : std::vector<uint8_t>{'M', 'M'};
+    tiff.put(42, 2);
+    tiff.put(kDirectory, 4);
+    tiff.put(2, 2);
+    tiff.entry(0x010E, 2, static_cast<uint32_t>(description), kData, 4);
+    tiff.entry(0x0112, 3, 1, static_cast<uint32_t>(orientation), 2);
+    tiff.put(0, 4);
+    for (size_t i = 0; i + 1 < description; ++i)
+        tiff.out.push_back(static_cast<uint8_t>('a' + i % 26));
+    tiff.out.push_back(0);
+    block.insert(block.end(), tiff.out.begin(), tiff.out.end());
+    return block;
+}
+
+int ExifFixture::orientationOf(const std::vector<uint8_t>& app1Payload)
+{
+    ExifData* data = exif_data_new_from_data(app1Payload.data(), static_cast<unsigned>(app1Payload.size()));
+    if (!data)
+        return 0;
+    int orientation = 0;
+    if (ExifEntry* entry = exif_data_get_entry(data, EXIF_TAG_ORIENTATION))
+        orientation = exif_get_short(entry->data, exif_data_get_byte_order(data));
+    exif_data_unref(data);
+    return orientation;
+}
+
+} // namespace testing_support
