@@ -78,6 +78,8 @@ public:
     std::string getCodecType(ContextId contextId, ItemId itemId) const override;
     void getDecoderParameterSets(ContextId contextId, ItemId itemId, ParameterSetMap& parameterSets) const override;
 
+    std::map<ItemId, std::string> getMetadataItemTypes(ContextId contextId) const override;
+
     // Looks for the compatibility version that a marked 'mdat' carries (see
     // the source for the marker); 0 when there is none. Reads from the
     // current position and leaves the stream at its start.
@@ -101,6 +103,18 @@ private:
     // The item's bytes as its 'iloc' entry locates them, bounded by the input.
     void readItem(const MetaBox& metaBox, ItemId itemId, std::vector<std::uint8_t>& data);
 
+    // Lookups of the queries: code 5 when the context is unknown or lacks the record.
+    ContextType getContextType(ContextId contextId) const;
+    const MetaBox& getMetaBox(ContextId contextId) const;
+    const MetaContextInfo& getMetaContextInfo(ContextId contextId) const;
+    const TrackContextInfo& getTrackContextInfo(ContextId contextId) const;
+    const TrackProperties* findTrackProperties(ContextId contextId) const;
+    void listSamplesOfType(ContextId contextId, const std::string& listName, IdVector& itemIds) const;
+    // Length-prefixed NAL units to start codes, with the item's configured length size.
+    void convertToByteStream(ContextId contextId, ItemId itemId, const std::vector<std::uint8_t>& data,
+                             std::vector<std::uint8_t>& output) const;
+    void readSample(const SampleInfo& sample, std::vector<std::uint8_t>& data);
+
     // Members in the order the parse fills them.
     std::ifstream mFile;
     std::istream* mInputStream = nullptr;
@@ -117,6 +131,8 @@ private:
     std::map<ContextItemId, std::string> mCodecTypes;
     std::map<DecoderConfigId, ParameterSetMap> mParameterSets;
     std::map<ContextItemId, DecoderConfigId> mDecoderConfigIds;
+    // Bytes of the NAL unit length fields (lengthSizeMinusOne + 1) per decoder configuration.
+    std::map<DecoderConfigId, std::uint8_t> mNalLengthSizes;
     std::map<ContextId, ContextInfo> mContextInfo;
     FileTypeBox mFileTypeBox;
     std::map<ContextId, MetaBox> mMetaBoxMap;  // only the root meta box

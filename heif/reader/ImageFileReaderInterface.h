@@ -119,6 +119,10 @@ public:
 
     virtual void setFileProperties(const FileProperties& fileProperties);
 
+    // Item ID to item type ("Exif", "mime", ...) of every item of a meta context
+    // that is not an image: how callers find the metadata items.
+    virtual std::map<ItemId, std::string> getMetadataItemTypes(ContextId contextId) const = 0;
+
 protected:
     FileProperties mFileProperties;
 };
