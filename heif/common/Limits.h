@@ -13,6 +13,10 @@ inline constexpr std::uint32_t maxChildBoxes = 65536;
 // Entries of any table read from a file (items, extents, samples, ...).
 inline constexpr std::uint32_t maxTableEntries = 1u << 24;
 
+// Steps and entries of one track's presentation timeline (edits applied,
+// repetitions that fill the track's duration).
+inline constexpr std::uint32_t maxTimelineEntries = 1u << 20;
+
 // Bytes a single parser may allocate on the strength of a size read from a file.
 inline constexpr std::uint64_t maxAllocationBytes = 1ull << 30;
 

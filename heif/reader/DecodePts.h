@@ -1,0 +1,64 @@
+#pragma once
+
+#include "heif/common/CompositionOffsetBox.h"
+#include "heif/common/EditListBox.h"
+#include "heif/common/TimeToSampleBox.h"
+
+#include <cstdint>
+#include <map>
+
+// Turns the timing boxes of one track into its presentation timeline: from a
+// presentation time to the zero-based (decoding order) index of the sample
+// shown from then on. The boxes are not owned and must outlive this object.
+class DecodePts
+{
+public:
+    // Time (media ticks or milliseconds) to sample index.
+    using PMap = std::map<std::int64_t, std::uint32_t>;
+
+    DecodePts() = default;
+    virtual ~DecodePts() = default;
+
+    void setEditListBox(const EditListBox* box);
+    void setTimeToSampleBox(const TimeToSampleBox* box);
+    void setCompositionOffsetBox(const CompositionOffsetBox* box);
+
+    // Builds the timeline once, after the setters. Throws std::runtime_error
+    // for an edit list of an unsupported version, for sample runs above the
+    // table limit, and for an edit list that would expand the timeline past it.
+    void unravel();
+
+    // The timeline in milliseconds; empty for a time scale of 0.
+    PMap getTime(std::uint32_t timeScale) const;
+    // The timeline repeated every getSpan() ticks; each repetition that begins
+    // below `limit` milliseconds is added whole. Empty for a time scale of 0.
+    PMap getTimeLooped(std::uint32_t timeScale, std::uint64_t limit) const;
+    // The length of one pass of the presentation, in media ticks.
+    std::uint32_t getSpan() const;
+
+private:
+    struct Edit
+    {
+        std::int64_t mediaTime = 0;
+        std::uint32_t duration = 0;  // presentation time is kept in 32 bits
+        std::int64_t mediaEnd = 0;
+        std::int16_t rate = 0;
+    };
+
+    void buildCompositionTimes();
+    void applyEdits();
+    Edit editAt(std::uint32_t index) const;
+    void applyEdit(const Edit& edit);
+    void dwell(const Edit& edit);
+    void playRange(const Edit& edit);
+    void show(std::uint32_t sample);
+    void countStep();
+
+    const EditListBox* editListBox = nullptr;
+    const TimeToSampleBox* timeToSampleBox = nullptr;
+    const CompositionOffsetBox* compositionOffsetBox = nullptr;
+    std::uint32_t presentationEnd = 0;
+    PMap compositionTimes;
+    PMap presentationTimes;
+    std::uint64_t steps = 0;
+};
