@@ -3,6 +3,7 @@
 #include "app/OutputEncoder.h"
 #include "app/OutputPaths.h"
 
+#include "Heic/Convert/OutputNames.h"
 #include "Heic/Convert/Photoveer.h"
 
 #include <QFile>
@@ -29,15 +30,20 @@ std::optional<QByteArray> readWhole(const QString& path)
 }
 
 // Leaves the row: the animation stops and every file the engine listed is
-// deleted, whichever way the row ends.
+// deleted, with the depth image it writes without listing it, whichever way
+// the row ends.
 class RowExit {
 public:
-    RowExit(RunFlags& flags, const std::vector<std::string>& written) : flags_(flags), written_(written) {}
+    RowExit(RunFlags& flags, const std::vector<std::string>& written, std::string depth)
+        : flags_(flags), written_(written), depth_(std::move(depth))
+    {
+    }
     ~RowExit()
     {
         flags_.currentRow = -1;
         for (const std::string& path : written_)
             QFile::remove(QString::fromStdString(path));
+        QFile::remove(QString::fromStdString(depth_));
     }
     RowExit(const RowExit&) = delete;
     RowExit& operator=(const RowExit&) = delete;
@@ -45,7 +51,15 @@ public:
 private:
     RunFlags& flags_;
     const std::vector<std::string>& written_;
+    std::string depth_;
 };
+
+// The engine's JPEG is only an intermediate for every other format: made at
+// full quality, so that "JPG quality" never spoils a lossless output.
+int32_t engineQuality(const ConversionSettings& settings)
+{
+    return settings.SaveSuff == QLatin1String("JPG") ? settings.nQuality : 100;
+}
 
 } // namespace
 
@@ -76,7 +90,7 @@ void ConversionWorker::Photoveer()
             events_.stopped();
             return;
         }
-        if (jobs_[i].isSelect)
+        if (jobs_[i].selected())
             convertRowSafely(static_cast<int>(i), jobs_[i]);
     }
     events_.finished(written_);
@@ -97,8 +111,9 @@ void ConversionWorker::convertRowSafely(int row, const ConversionJob& job)
 void ConversionWorker::convertRow(int row, const ConversionJob& job)
 {
     std::vector<std::string> written;
+    const std::string temporary = OutputPaths::temporaryPath(settings_.CachePath).toStdString();
     flags_.currentRow = row;
-    RowExit exit(flags_, written);
+    RowExit exit(flags_, written, OutputNames::depth(temporary));
 
     const std::optional<QByteArray> source = readWhole(job.HeicPath);
     if (!source) {
@@ -106,8 +121,7 @@ void ConversionWorker::convertRow(int row, const ConversionJob& job)
         return;
     }
     std::unique_ptr<OutputWriter> writer = services_.writerFactory(*source, settings_.bExif);
-    const std::string temporary = OutputPaths::temporaryPath(settings_.CachePath).toStdString();
-    if (!services_.engine(job.HeicPath.toStdString(), temporary, written, settings_.nQuality)) {
+    if (!services_.engine(job.HeicPath.toStdString(), temporary, written, engineQuality(settings_))) {
         events_.rowFailed(row, QStringLiteral("ConversionFailure"));
         return;
     }

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <future>
@@ -332,6 +333,84 @@ TEST_F(ConversionWorkerTest, ARowThatThrowsFailsAloneAndLeavesNoFiles)
     EXPECT_EQ(events.outputs[0].first, 1);
     EXPECT_EQ(events.finishes, 1);
     EXPECT_EQ(flags.currentRow, -1);
+    EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
+}
+
+TEST_F(ConversionWorkerTest, TheEngineWorksAtJpgQualityOnlyForJpgOutput)
+{
+    const struct {
+        const char* SaveSuff;
+        int32_t nQuality;
+        int32_t engineQuality;
+    } cases[] = {{"JPG", 50, 50}, {"JPG", 100, 100}, {"PNG", 50, 100}, {"BMP", 10, 100},
+                 {"TIFF", 50, 100}, {"JPEG", 50, 100}};
+    const ConversionJob photo = source("photo", {{.width = 64, .height = 48}});
+    const ConversionWorker::Engine engine = ConversionWorker::defaultEngine();
+    std::vector<int32_t> asked;
+    services.engine = [&](const std::string& input, const std::string& output, std::vector<std::string>& written,
+                          int32_t quality) {
+        asked.push_back(quality);
+        return engine(input, output, written, quality);
+    };
+    QImage lossless;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.SaveSuff << " at " << c.nQuality);
+        asked.clear();
+        events = Recorder();
+        settings.SaveSuff = c.SaveSuff;
+        settings.nQuality = c.nQuality;
+        settings.SavePath = QString::fromStdString(dir.file(std::string("out-") + c.SaveSuff));
+        run({photo});
+        EXPECT_EQ(asked, std::vector<int32_t>{c.engineQuality});
+        ASSERT_EQ(events.outputs.size(), 1u);
+        const QImage image = ImageRep::decode(readFile(events.outputs[0].second)).image().convertToFormat(
+            QImage::Format_RGB32);
+        // Every lossless format holds the pixels of the full-quality JPEG.
+        if (QString(c.SaveSuff) != "JPG") {
+            if (lossless.isNull())
+                lossless = image;
+            EXPECT_EQ(image, lossless);
+        }
+        QFile::remove(events.outputs[0].second);
+    }
+}
+
+TEST_F(ConversionWorkerTest, TheTickIsReadWhenTheWorkerReachesTheRow)
+{
+    std::vector<ConversionJob> jobs = {source("first", {{}}), source("second", {{}}), source("third", {{}}),
+                                       source("fourth", {{}})};
+    std::atomic<bool> ticks[4] = {true, true, false, true};
+    for (size_t i = 0; i < jobs.size(); ++i)
+        jobs[i].tick = [&ticks, i] { return ticks[i].load(); };
+    int pauses = 0;
+    services.pause = [&] {
+        if (++pauses == 2) { // after the first row, as a user would tick and untick
+            ticks[1] = false;
+            ticks[2] = true;
+        }
+    };
+    run(jobs);
+    ASSERT_EQ(events.outputs.size(), 3u);
+    EXPECT_EQ(events.outputs[0].first, 0);
+    EXPECT_EQ(events.outputs[1].first, 2);
+    EXPECT_EQ(events.outputs[2].first, 3);
+    EXPECT_EQ(events.count, 3);
+}
+
+TEST_F(ConversionWorkerTest, TheDepthImageTheEngineWritesIsDeletedWithTheRow)
+{
+    std::filesystem::copy_file(HeifFixture::depthFile(), dir.file("src/depth.heic"));
+    bool depthSeen = false;
+    const ConversionWorker::Engine engine = ConversionWorker::defaultEngine();
+    services.engine = [&](const std::string& input, const std::string& output, std::vector<std::string>& written,
+                          int32_t quality) {
+        const bool ok = engine(input, output, written, quality);
+        depthSeen = QFile::exists(QString::fromStdString(dir.file("cache/.Photov/temp-depth.hevc")));
+        return ok;
+    };
+    run({job("depth")});
+    EXPECT_TRUE(depthSeen);
+    ASSERT_EQ(events.outputs.size(), 1u); // the depth image is no output of the run
     EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
 }
 

@@ -127,7 +127,12 @@ std::vector<ConversionJob> HeicFileList::snapshot() const
 {
     std::vector<ConversionJob> jobs;
     jobs.reserve(rows_.size());
-    for (const Row& row : rows_)
-        jobs.push_back({row->isSelect(), row->HeicPath(), row->OriginalFilePath(), row->FileName()});
+    for (const Row& row : rows_) {
+        const std::weak_ptr<NSDazeDiData> live = row;
+        jobs.push_back({row->isSelect(), row->HeicPath(), row->OriginalFilePath(), row->FileName(), [live] {
+                            const Row current = live.lock();
+                            return current && current->isSelect();
+                        }});
+    }
     return jobs;
 }

@@ -111,6 +111,14 @@ TEST(HeicFileList, SelectionRemovalAndSnapshot)
     const std::vector<ConversionJob> jobs = list.snapshot();
     ASSERT_EQ(jobs.size(), 3u);
     EXPECT_FALSE(jobs[1].isSelect);
+    // The tick itself is read again when the worker reaches the row.
+    EXPECT_FALSE(jobs[1].selected());
+    list.at(1)->setSelect(true);
+    list.at(2)->setSelect(false);
+    EXPECT_TRUE(jobs[1].selected());
+    EXPECT_FALSE(jobs[2].selected());
+    list.at(1)->setSelect(false);
+    list.at(2)->setSelect(true);
     EXPECT_EQ(jobs[2].HeicPath, "/p/c.heic");
     EXPECT_EQ(jobs[2].OriginalFilePath, "/p/");
     EXPECT_EQ(jobs[2].FileName, "c");

@@ -2,6 +2,7 @@
 
 #include "Heic/Convert/HeifPtr.h"
 #include "Heic/Convert/JpegEncoder.h"
+#include "Heic/Convert/OutputNames.h"
 
 #include <libheif/heif.h>
 
@@ -42,22 +43,6 @@ heif_filetype_result checkFileType(const std::string& input, FilePtr& file)
     return heif_check_filetype(magic, static_cast<int>(kFileTypeBytes));
 }
 
-// Inserts "-k" before the last '.' of the path (at its end when it has none).
-std::string numberedName(const std::string& output, int k)
-{
-    const size_t dot = output.rfind('.');
-    const size_t split = dot == std::string::npos ? output.size() : dot;
-    return output.substr(0, split) + "-" + std::to_string(k) + output.substr(split);
-}
-
-// Inserts "-depth" before the first '.' of the path (at its end when it has none).
-std::string depthName(const std::string& output)
-{
-    const size_t dot = output.find('.');
-    const size_t split = dot == std::string::npos ? output.size() : dot;
-    return output.substr(0, split) + "-depth" + output.substr(split);
-}
-
 // Decodes and writes the depth image of an image that has one; false only
 // when the depth image cannot be read or decoded.
 bool convertDepth(const heif_image_handle* handle, Encoder& encoder, const std::string& output)
@@ -79,7 +64,7 @@ bool convertDepth(const heif_image_handle* handle, Encoder& encoder, const std::
         return false;
     }
     const HeifImagePtr image(rawImage);
-    const std::string name = depthName(output);
+    const std::string name = OutputNames::depth(output);
     if (encoder.encode(depth.get(), image.get(), name))
         std::printf("Depth image written to %s\n", name.c_str());
     else
@@ -171,7 +156,7 @@ bool Photoveer(const char* input, const char* output, std::vector<std::string>& 
     const int m = heif_context_get_list_of_top_level_image_IDs(context.get(), ids.data(), count);
 
     for (int i = 0; i < m; ++i) {
-        const std::string name = m == 1 ? outputPath : numberedName(outputPath, i + 1);
+        const std::string name = m == 1 ? outputPath : OutputNames::numbered(outputPath, i + 1);
         written.push_back(name);
         if (!convertImage(context.get(), ids[static_cast<size_t>(i)], i, encoder, name, outputPath))
             return false;

@@ -5,7 +5,8 @@
 #include <vector>
 
 // Converts every top-level image of the HEIF/AVIF file `input` (and an
-// image's depth image) into a JPEG file named after the template `output`.
+// image's depth image) into a JPEG file named after the template `output`
+// (see OutputNames).
 // Each image's file name is appended to `written` (depth names are not), in
 // image order, before the image is read. quality -1 means 100. True when every
 // image was decoded, even if a file could not be written.

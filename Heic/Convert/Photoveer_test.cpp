@@ -307,33 +307,37 @@ TEST(Photoveer, RefusesTruncatedFilesWithoutWritingAnything)
     }
 }
 
-TEST(Photoveer, WritesTheDepthImageBesideTheFirstDotOfTheTemplate)
+TEST(Photoveer, WritesTheDepthImageBesideTheOutputInItsFolder)
 {
-    TempDir dir;
-    const Outcome run = convert(HeifFixture::depthFile(), dir.file("out.jpg"));
-    EXPECT_TRUE(run.result);
-    EXPECT_EQ(run.written, std::vector<std::string>{dir.file("out.jpg")});
-    EXPECT_EQ(run.out, "File contains 1 images\nWritten to " + dir.file("out.jpg") + "\nDepth image written to "
-                           + dir.file("out-depth.jpg") + "\n");
-    const jpeg_test::Decoded image = jpeg_test::decodeFile(dir.file("out.jpg"));
-    const jpeg_test::Decoded depth = jpeg_test::decodeFile(dir.file("out-depth.jpg"));
-    EXPECT_EQ(image.width, 96);
-    EXPECT_EQ(depth.width, 64);
-    EXPECT_EQ(depth.height, 64);
-}
-
-TEST(Photoveer, DepthNameSplitAtADotInAFolderNameIsReportedButNotFatal)
-{
-    TempDir dir;
-    ASSERT_EQ(dir.path().string().find('.'), std::string::npos);
-    fs::create_directory(dir.path() / ".Photov");
-    const std::string output = dir.file(".Photov/temp.hevc");
-    const std::string depthName = dir.file("-depth.Photov/temp.hevc");
-    const Outcome run = convert(HeifFixture::depthFile(), output);
-    EXPECT_TRUE(run.result);
-    EXPECT_EQ(run.written, std::vector<std::string>{output});
-    EXPECT_TRUE(fs::exists(output));
-    EXPECT_EQ(run.err, "Can't open " + depthName + ": No such file or directory\ncould not write depth image\n");
+    const struct {
+        const char* output;
+        const char* depth;
+    } cases[] = {
+        {"out.jpg", "out-depth.jpg"},
+        {"my.photos/x.jpg", "my.photos/x-depth.jpg"},
+        {".Photov/temp.hevc", ".Photov/temp-depth.hevc"},
+        {"my.photos/x.y.jpg", "my.photos/x.y-depth.jpg"},
+        {"my.photos/noext", "my.photos/noext-depth"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        TempDir dir;
+        ASSERT_EQ(dir.path().string().find('.'), std::string::npos);
+        for (const char* folder : {"my.photos", "my-depth.photos", ".Photov", "-depth.Photov"})
+            fs::create_directory(dir.path() / folder);
+        const Outcome run = convert(HeifFixture::depthFile(), dir.file(c.output));
+        EXPECT_TRUE(run.result);
+        EXPECT_EQ(run.written, std::vector<std::string>{dir.file(c.output)});
+        EXPECT_EQ(run.out, "File contains 1 images\nWritten to " + dir.file(c.output) + "\nDepth image written to "
+                               + dir.file(c.depth) + "\n");
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(jpeg_test::decodeFile(dir.file(c.output)).width, 96);
+        const jpeg_test::Decoded depth = jpeg_test::decodeFile(dir.file(c.depth));
+        EXPECT_EQ(depth.width, 64);
+        EXPECT_EQ(depth.height, 64);
+        for (const char* folder : {"my-depth.photos", "-depth.Photov"})
+            EXPECT_TRUE(fs::is_empty(dir.path() / folder)) << folder;
+    }
 }
 
 TEST(Photoveer, StopsAtADepthImageThatCannotBeDecoded)
