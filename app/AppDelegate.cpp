@@ -16,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 #include <cstdio>
@@ -48,7 +47,7 @@ AppDelegate::Services withDefaults(AppDelegate::Services services)
     if (!services.applicationSupport)
         services.applicationSupport = &Paths::applicationSupport;
     if (!services.redirectStreams)
-        services.redirectStreams = &StandardStreams::redirectTo;
+        services.redirectStreams = &StandardStreams::redirectToLog;
     if (!services.osVersion)
         services.osVersion = [] { return MachineInfo::osVersion(); };
     if (!services.refreshWindows)
@@ -112,9 +111,9 @@ void AppDelegate::redirectNSlogToDocumentFolder()
     const QString folder = QStringLiteral("%1/Photov").arg(support);
     if (!QDir().mkpath(folder))
         return;
-    const QString path = QDir(folder).filePath(QStringLiteral("Photov.log"));
-    QFile::remove(path);
-    services_.redirectStreams(path);
+    // Never removed here: another running instance may be writing it. The
+    // redirection starts it afresh only when no other instance holds it.
+    services_.redirectStreams(QDir(folder).filePath(QStringLiteral("Photov.log")));
 }
 
 QString AppDelegate::GetSysVersion() const

@@ -279,7 +279,9 @@ TEST_F(AppDelegateTest, SystemTextNamesLinuxAndItsVersion)
     EXPECT_EQ(AppDelegate(*menu, services).GetSysVersion(), QStringLiteral("Linux"));
 }
 
-TEST_F(AppDelegateTest, LogFileIsDeletedThenStreamsGoToPhotovLog)
+// Whether the old lines go is the redirection's choice (another running
+// instance may be writing the file), so the delegate never removes it.
+TEST_F(AppDelegateTest, StreamsGoToPhotovLogWhichIsNotRemovedFirst)
 {
     startSession(0);
     const QString folder = applicationSupport + QStringLiteral("/Photov");
@@ -294,7 +296,9 @@ TEST_F(AppDelegateTest, LogFileIsDeletedThenStreamsGoToPhotovLog)
 
     ASSERT_EQ(redirectedTo.size(), 1u);
     EXPECT_EQ(redirectedTo[0], folder + QStringLiteral("/Photov.log"));
-    EXPECT_FALSE(QFile::exists(redirectedTo[0]));
+    QFile log(redirectedTo[0]);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), QByteArray("the last launch\n"));
 }
 
 TEST_F(AppDelegateTest, NoDataFolderOrUncreatableLogFolderLeavesStreamsAlone)

@@ -15,10 +15,13 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSettings>
+#include <QThread>
 
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -46,9 +49,7 @@ protected:
     QString logPath() const { return dataFolder() + QStringLiteral("/Photov/Photov.log"); }
     QString defaultsPath() const { return home() + QStringLiteral("/.config/Photoveer/Photoveer.ini"); }
 
-    // Runs one launch: the window is shown, then closed, and the application
-    // must quit by itself after its last window; the exit status.
-    int launch()
+    QProcessEnvironment launchEnvironment() const
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"PHOTOVEER_ANALYTICS_HOST", "PHOTOVEER_UPDATE_URL", "http_proxy", "HTTP_PROXY",
@@ -62,6 +63,14 @@ protected:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QString::fromLatin1(ServerBase::kVariable),
                            QStringLiteral("http://") + QString::fromStdString(server.host()));
+        return environment;
+    }
+
+    // Runs one launch: the window is shown, then closed, and the application
+    // must quit by itself after its last window; the exit status.
+    int launch()
+    {
+        QProcessEnvironment environment = launchEnvironment();
         environment.insert(QString::fromLatin1(QuitAfterShown::kVariable), QStringLiteral("1"));
 
         QProcess process;
@@ -151,6 +160,40 @@ TEST_F(LaunchEndToEndTest, RefusedReportsAreLoggedAndSentAgainNextLaunch)
     ASSERT_EQ(launch(), 0);
     EXPECT_EQ(reports().size(), 2u);
     EXPECT_EQ(defaultsValue(QStringLiteral("UploadInstallation_Key")), QStringLiteral("1"));
+}
+
+bool waitForLog(const QString& path, const QByteArray& text)
+{
+    for (int i = 0; i < 300; ++i) {
+        if (readAll(path).contains(text))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+// A running instance's log, readable by its user only, keeps its lines when
+// a second instance is launched meanwhile.
+TEST_F(LaunchEndToEndTest, ASecondInstanceKeepsTheRunningInstancesLog)
+{
+    QProcess first;
+    first.setProcessEnvironment(launchEnvironment());
+    first.start(QStringLiteral(PHOTOVEER_EXECUTABLE), {});
+    ASSERT_TRUE(first.waitForStarted());
+    const bool logged = waitForLog(logPath(), "【日志】[语言]en_GB\n");
+    const QByteArray firstLines = readAll(logPath());
+    EXPECT_TRUE(logged) << firstLines.toStdString();
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(logPath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    EXPECT_EQ(launch(), 0);
+    first.terminate();
+    first.waitForFinished(10000);
+
+    const QByteArray log = readAll(logPath());
+    EXPECT_TRUE(log.startsWith(firstLines)) << log.toStdString();
+    EXPECT_EQ(log.count("【日志】[语言]en_GB\n"), 2) << log.toStdString();
 }
 
 } // namespace

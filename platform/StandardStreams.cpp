@@ -2,24 +2,66 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Every process writing the log holds a shared lock on it for its life (the
+// lock belongs to the open file, which the standard descriptors keep open).
+// Only a process that can take the lock alone knows that no other one is
+// writing, and may empty the file.
+void claimLog(int fd, bool startAfresh)
+{
+    if (startAfresh && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        (void)!::ftruncate(fd, 0);  // when it fails, the old lines stay: nothing is lost
+    // Shared from now on, so the next instance appends beside us. Another
+    // instance holds the lock alone only while it starts; a file system
+    // without locks leaves the log appended to.
+    for (int attempt = 0; attempt < 50 && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK; ++attempt)
+        ::usleep(10000);
+}
+
+} // namespace
+
 bool StandardStreams::redirectTo(const QString& path)
+{
+    return redirect(path, false);
+}
+
+bool StandardStreams::redirectToLog(const QString& path)
+{
+    return redirect(path, true);
+}
+
+bool StandardStreams::redirect(const QString& path, bool startAfresh)
 {
     if (path.isEmpty())
         return false;
     // Opened first and then duplicated onto the standard descriptors, so a
     // failure never leaves a standard stream closed (freopen would).
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
+    // The log holds photo paths; a file left by an older version may be readable by others.
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 0077) != 0)
+        ::fchmod(fd, info.st_mode & 0700);
+    claimLog(fd, startAfresh);
     std::fflush(stdout);
     std::fflush(stderr);
     bool redirected = true;
     for (const int target : {STDOUT_FILENO, STDERR_FILENO, STDIN_FILENO})
         redirected = ::dup2(fd, target) == target && redirected;
+    // A file is fully buffered: lines would reach it only when the buffer
+    // fills or the process exits. The C library ignores a change to line
+    // buffering of a stream already in use unless it is given a buffer.
+    static char lineBuffer[BUFSIZ];
+    std::setvbuf(stdout, lineBuffer, _IOLBF, sizeof lineBuffer);
     // With a standard descriptor closed at start the file got its number and
     // now is that stream: closing it would leave the stream closed, and the
     // next file opened (an output image) would receive the log lines. As a

@@ -9,9 +9,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -105,6 +107,113 @@ TEST(StandardStreamsTest, UnopenablePathLeavesEveryStreamOpen)
     }
     EXPECT_GE(std::fprintf(stderr, "%s", ""), 0);
     EXPECT_EQ(std::ferror(stdout), 0);
+}
+
+// A running instance: a child process that takes the log, writes one line
+// to standard output without flushing and waits until the test lets it end.
+// It ends with _exit, which drops whatever stdio still buffers.
+class RunningInstance {
+public:
+    RunningInstance(const QString& path, const char* line)
+    {
+        if (::pipe(ready_) != 0 || ::pipe(release_) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::close(ready_[0]);
+            ::close(release_[1]);
+            if (!StandardStreams::redirectToLog(path))
+                ::_exit(2);
+            std::printf("%s\n", line);
+            char byte = 'r';
+            (void)!::write(ready_[1], &byte, 1);
+            (void)!::read(release_[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(ready_[1]);
+        ::close(release_[0]);
+    }
+    ~RunningInstance() { end(); }
+
+    // True once the child wrote its line.
+    bool started()
+    {
+        char byte = 0;
+        return pid_ > 0 && ::read(ready_[0], &byte, 1) == 1;
+    }
+    int end()
+    {
+        if (pid_ <= 0)
+            return -1;
+        ::close(release_[1]);
+        ::close(ready_[0]);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int ready_[2] = {-1, -1};
+    int release_[2] = {-1, -1};
+};
+
+TEST(StandardStreamsLogTest, LinesArriveAsWrittenAndASecondInstanceNeverEmptiesTheFirstOnesLog)
+{
+    testing_support::TempDir dir;
+    const QString path = QString::fromStdString(dir.file("Photov.log"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("the last launch\n");
+    }
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
+
+    RunningInstance first(path, "first");
+    ASSERT_TRUE(first.started());
+    // Read while the writer still runs: the line is in the file, not in a buffer.
+    EXPECT_EQ(readAll(path), QByteArray("first\n"));
+    {
+        RunningInstance second(path, "second");
+        ASSERT_TRUE(second.started());
+        EXPECT_EQ(readAll(path), QByteArray("first\nsecond\n"));
+        EXPECT_EQ(second.end(), 0);
+    }
+    struct stat during {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &during), 0);
+    EXPECT_EQ(during.st_ino, before.st_ino) << "the running instance's log was replaced";
+    EXPECT_EQ(first.end(), 0);
+
+    // With nobody writing it, the next launch starts afresh.
+    RunningInstance later(path, "later");
+    ASSERT_TRUE(later.started());
+    EXPECT_EQ(readAll(path), QByteArray("later\n"));
+}
+
+TEST(StandardStreamsLogTest, TheFileIsReadableByItsOwnerOnly)
+{
+    testing_support::TempDir dir;
+    struct Case {
+        const char* name;
+        std::optional<mode_t> existing;
+    } cases[] = {{"new file", std::nullopt}, {"left readable by everyone", 0644}, {"group-writable", 0660}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QString::fromStdString(dir.file(std::string(c.name) + ".log"));
+        if (c.existing) {
+            const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY, *c.existing);
+            ASSERT_GE(fd, 0);
+            ::fchmod(fd, *c.existing);
+            ::close(fd);
+        }
+        RunningInstance instance(path, "line");
+        ASSERT_TRUE(instance.started());
+        struct stat info {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u);
+    }
 }
 
 } // namespace
