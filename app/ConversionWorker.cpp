@@ -5,7 +5,9 @@
 
 #include "Heic/Convert/OutputNames.h"
 #include "Heic/Convert/Photoveer.h"
+#include "user/ServerText.h"
 
+#include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 
@@ -18,16 +20,24 @@
 namespace {
 
 // Only plain files: opening a pipe named like a photo would block the worker
-// for good, and a stop could never end it.
-std::optional<QByteArray> readWhole(const QString& path)
+// for good, and a stop could never end it. `why` says what went wrong.
+std::optional<QByteArray> readWhole(const QString& path, QString& why)
 {
-    if (!QFileInfo(path).isFile())
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        why = info.exists() ? QStringLiteral("not a regular file") : QStringLiteral("no such file");
         return std::nullopt;
+    }
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = file.errorString();
         return std::nullopt;
+    }
     return file.readAll();
 }
+
+// Paths may hold line breaks; a long one is still logged whole.
+constexpr qsizetype kMaxLoggedPath = 8192;
 
 // Leaves the row: the animation stops and every file the engine listed is
 // deleted, with the depth image it writes without listing it, whichever way
@@ -103,9 +113,18 @@ void ConversionWorker::convertRowSafely(int row, const ConversionJob& job)
 {
     try {
         convertRow(row, job);
-    } catch (const std::exception&) {
-        events_.rowFailed(row, QStringLiteral("ConversionFailure"));
+    } catch (const std::exception& error) {
+        rowFailed(row, QStringLiteral("ConversionFailure"), QString::fromLocal8Bit(error.what()));
     }
+}
+
+// The row shows the key; the log keeps which file failed and why.
+void ConversionWorker::rowFailed(int row, const QString& key, const QString& reason)
+{
+    qInfo().noquote() << QStringLiteral("【日志】[转换失败]%1: %2 (%3)")
+                             .arg(ServerText::forLog(jobs_[static_cast<size_t>(row)].HeicPath, kMaxLoggedPath),
+                                  ServerText::forLog(reason, kMaxLoggedPath), key);
+    events_.rowFailed(row, key);
 }
 
 void ConversionWorker::convertRow(int row, const ConversionJob& job)
@@ -115,14 +134,19 @@ void ConversionWorker::convertRow(int row, const ConversionJob& job)
     flags_.currentRow = row;
     RowExit exit(flags_, written, OutputNames::depth(temporary));
 
-    const std::optional<QByteArray> source = readWhole(job.HeicPath);
+    QString why;
+    const std::optional<QByteArray> source = readWhole(job.HeicPath, why);
     if (!source) {
-        events_.rowFailed(row, QStringLiteral("PathNotFile"));
+        // A file that is there but cannot be read (permissions) is not "not found".
+        if (QFileInfo(job.HeicPath).isFile())
+            rowFailed(row, QStringLiteral("FileNotReadable"), why);
+        else
+            rowFailed(row, QStringLiteral("PathNotFile"), why);
         return;
     }
     std::unique_ptr<OutputWriter> writer = services_.writerFactory(*source, settings_.bExif);
     if (!services_.engine(job.HeicPath.toStdString(), temporary, written, engineQuality(settings_))) {
-        events_.rowFailed(row, QStringLiteral("ConversionFailure"));
+        rowFailed(row, QStringLiteral("ConversionFailure"), QStringLiteral("the file could not be decoded"));
         return;
     }
     convertListedFiles(row, job, written, *writer);
@@ -153,9 +177,10 @@ void ConversionWorker::convertListedFiles(int row, const ConversionJob& job, con
     const int count = static_cast<int>(written.size());
     for (int i = 0; i < count; ++i) {
         const QString temporary = QString::fromStdString(written[static_cast<size_t>(i)]);
-        const std::optional<QByteArray> jpeg = readWhole(temporary);
+        QString why = QStringLiteral("empty");
+        const std::optional<QByteArray> jpeg = readWhole(temporary, why);
         if (!jpeg || jpeg->isEmpty()) {
-            events_.rowFailed(row, QStringLiteral("ConversionFailure"));
+            rowFailed(row, QStringLiteral("ConversionFailure"), QStringLiteral("image %1: %2").arg(i).arg(why));
             continue;
         }
         OutputFile file;
@@ -167,7 +192,8 @@ void ConversionWorker::convertListedFiles(int row, const ConversionJob& job, con
 
         const QString folder = settings_.SavePath.value_or(job.OriginalFilePath);
         if (!OutputPaths::createDirectory(folder)) {
-            events_.rowFailed(row, QStringLiteral("FileNotThereTitle"));
+            rowFailed(row, QStringLiteral("FileNotThereTitle"),
+                      QStringLiteral("folder %1 cannot be made").arg(folder));
             continue;
         }
         const std::optional<QString> name = freeName(folder, job, i, count);
@@ -178,7 +204,8 @@ void ConversionWorker::convertListedFiles(int row, const ConversionJob& job, con
             ++written_;
             events_.fileWritten(row, file.finalPath);
         } else {
-            events_.rowFailed(row, QStringLiteral("SaveFileFailure"));
+            rowFailed(row, QStringLiteral("SaveFileFailure"),
+                      QStringLiteral("%1 not written").arg(file.finalPath));
         }
     }
 }

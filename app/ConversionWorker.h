@@ -52,6 +52,7 @@ public:
 
 private:
     void convertRowSafely(int row, const ConversionJob& job);
+    void rowFailed(int row, const QString& key, const QString& reason);
     void convertRow(int row, const ConversionJob& job);
     void convertListedFiles(int row, const ConversionJob& job, const std::vector<std::string>& written,
                             OutputWriter& writer);

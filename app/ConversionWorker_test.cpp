@@ -17,8 +17,10 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <mutex>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +42,39 @@ struct Recorder : ConversionEvents {
         ++finishes;
         count = written;
     }
+};
+
+// Collects the application's log lines while it lives.
+class LogCapture {
+public:
+    LogCapture()
+    {
+        current() = this;
+        previous_ = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+            std::lock_guard lock(current()->mutex_);
+            current()->lines_.append(text);
+        });
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(previous_);
+        current() = nullptr;
+    }
+    QStringList lines() const
+    {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+private:
+    static LogCapture*& current()
+    {
+        static LogCapture* capture = nullptr;
+        return capture;
+    }
+    QtMessageHandler previous_ = nullptr;
+    mutable std::mutex mutex_;
+    QStringList lines_;
 };
 
 struct FailingWriter : OutputWriter {
@@ -183,9 +218,16 @@ TEST_F(ConversionWorkerTest, EachFailureShowsItsKeyAndTheRunGoesOn)
         source("good", {{}}),                         // 3: written
     };
     jobs[2].isSelect = false;
+    const LogCapture log;
     run(jobs);
     const std::vector<std::pair<int, QString>> expected = {{0, "PathNotFile"}, {1, "ConversionFailure"}};
     EXPECT_EQ(events.failures, expected);
+    // Each failure is logged with the file and the reason, one line each.
+    const QStringList lines = log.lines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(jobs[0].HeicPath + QStringLiteral(": no such file"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].contains(jobs[1].HeicPath + QStringLiteral(": the file could not be decoded")))
+        << lines[1].toStdString();
     ASSERT_EQ(events.outputs.size(), 1u);
     EXPECT_EQ(events.outputs[0].first, 3);
     EXPECT_EQ(events.count, 1);
@@ -201,6 +243,56 @@ TEST_F(ConversionWorkerTest, APipeNamedLikeAPhotoIsNoReadableSource)
     const std::vector<std::pair<int, QString>> expected = {{0, "PathNotFile"}};
     EXPECT_EQ(events.failures, expected);
     EXPECT_EQ(events.count, 1);
+}
+
+// A file that exists but may not be read says so, rather than "not found".
+// The worker runs in a child process; as root it drops to nobody first, for
+// whom permissions count.
+void convertWithoutReadPermission(const std::string& root)
+{
+    const auto fail = [](const char* what) {
+        std::fprintf(stderr, "%s\n", what);
+        std::_Exit(1);
+    };
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+        fail("cannot drop to nobody");
+    const QString src = QString::fromStdString(root + "/src");
+    const std::vector<ConversionJob> jobs = {{true, src + "/locked.heic", src, "locked"},
+                                             {true, src + "/gone.heic", src, "gone"},
+                                             {true, src + "/open.heic", src, "open"}};
+    ConversionSettings settings;
+    settings.CachePath = QString::fromStdString(root + "/cache");
+    settings.SavePath = QString::fromStdString(root + "/out");
+    RunFlags flags;
+    Recorder events;
+    const LogCapture log;
+    ConversionWorker(jobs, settings, {ConversionWorker::defaultEngine(), nullptr, PlainOutputWriter::factory()}, flags,
+                     events)
+        .Photoveer();
+    const std::vector<std::pair<int, QString>> expected = {{0, "FileNotReadable"}, {1, "PathNotFile"}};
+    if (events.failures != expected)
+        fail("wrong failure keys");
+    if (events.count != 1)
+        fail("the readable file was not converted");
+    if (log.lines().isEmpty() || !log.lines()[0].contains(jobs[0].HeicPath + QStringLiteral(": Permission denied")))
+        fail(qPrintable(QStringLiteral("log: ") + log.lines().join(QLatin1Char('|'))));
+    std::_Exit(0);
+}
+
+TEST_F(ConversionWorkerTest, ASourceWithoutReadPermissionIsReportedAsUnreadable)
+{
+    source("locked", {{}});
+    source("open", {{}});
+    for (const char* folder : {"cache", "out"})
+        std::filesystem::create_directories(dir.file(folder));
+    // Reachable by the unprivileged child: folders open, the locked file closed to everyone.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.file("src").c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(dir.file("src/open.heic").c_str(), 0644), 0);
+    ASSERT_EQ(::chmod(dir.file("src/locked.heic").c_str(), 0), 0);
+    ASSERT_EQ(::chmod(dir.file("cache").c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(dir.file("out").c_str(), 0777), 0);
+    EXPECT_EXIT(convertWithoutReadPermission(dir.path().string()), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(ConversionWorkerTest, AFolderThatCannotBeMadeFailsOnlyItsRow)

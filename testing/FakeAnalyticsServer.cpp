@@ -129,6 +129,11 @@ std::optional<std::string> FakeAnalyticsServer::decryptReport(const std::string&
     return aes128EcbDecrypt(*cipher, kReportKey);
 }
 
+std::string FakeAnalyticsServer::forgedBody()
+{
+    return "0\n【日志】[语言]forged\x1b[2J" + std::string(2000, 'A');
+}
+
 HttpReply FakeAnalyticsServer::replyFor(const std::string& page) const
 {
     std::lock_guard lock(mutex_);
@@ -138,6 +143,7 @@ HttpReply FakeAnalyticsServer::replyFor(const std::string& page) const
     case AnalyticsReply::Refuse: return textReply("0");
     case AnalyticsReply::NotANumber: return textReply("abc");
     case AnalyticsReply::EmptyBody: return textReply("");
+    case AnalyticsReply::Forged: return textReply(forgedBody());
     case AnalyticsReply::NoReply: {
         HttpReply reply;
         reply.closeWithoutReply = true;

@@ -19,6 +19,7 @@ enum class AnalyticsReply {
     EmptyBody,  // 200 with no bytes
     NoReply,    // connection dropped without an answer
     TooLate,    // "1", but only after the late delay
+    Forged,     // "0", a line break, a forged log line, an escape sequence and 2000 more bytes
 };
 
 // One report as it arrived on a ".ashx" report page.
@@ -51,6 +52,8 @@ public:
     std::vector<HttpRequest> uploads() const;
     void clear();
 
+    // The body of a Forged reply.
+    static std::string forgedBody();
     // Base64 text -> AES-128-ECB/PKCS#7 plaintext under the report key.
     static std::optional<std::string> decryptReport(const std::string& base64);
 

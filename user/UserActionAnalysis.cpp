@@ -1,6 +1,7 @@
 #include "user/UserActionAnalysis.h"
 
 #include "platform/Paths.h"
+#include "user/ServerText.h"
 #include "user/TextValue.h"
 #include "user/crypto/AesBuffer.h"
 #include "user/crypto/Base64.h"
@@ -233,7 +234,7 @@ bool UserActionAnalysis::judgeSynchronousReply(const UrlResponse& response, cons
     }
     const QString body = replyText(*response.data);
     if (TextValue::intValue(body) < 1) {
-        log(texts.synchronousError.arg(body));
+        log(texts.synchronousError.arg(ServerText::forLog(body)));
         return false;
     }
     RequestEvent(actionType_);
@@ -255,7 +256,7 @@ bool UserActionAnalysis::sendReport(const char* page, const Json::Value& root, c
             if (!response.data)
                 sink(texts.unknownError);
             else if (TextValue::intValue(replyText(*response.data)) <= 0)
-                sink(texts.asynchronousError.arg(replyText(*response.data)));
+                sink(texts.asynchronousError.arg(ServerText::forLog(replyText(*response.data))));
         });
     return true;
 }

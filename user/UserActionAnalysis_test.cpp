@@ -1,5 +1,7 @@
 #include "user/UserActionAnalysis.h"
 
+#include "user/ServerText.h"
+
 #include "platform/Paths.h"
 #include "platform/UrlSession.h"
 #include "testing/FakeAnalyticsServer.h"
@@ -110,6 +112,25 @@ TEST_F(UserActionAnalysisTest, SynchronousReportReturnsTheServersVerdict)
         EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
         EXPECT_EQ(client.events, c.accepted ? std::vector<std::int32_t>{3} : std::vector<std::int32_t>{});
         EXPECT_EQ(logs, c.log.isNull() ? std::vector<QString>{} : std::vector<QString>{c.log});
+    }
+}
+
+// A reply is written into the log as one line of bounded length: a line
+// break in it cannot forge a log line, nor an escape sequence reach a terminal.
+TEST_F(UserActionAnalysisTest, ARefusalsTextIsLoggedOnOneEscapedAndCappedLine)
+{
+    server.setReply(AnalyticsReply::Forged);
+    EXPECT_FALSE(client.ProductAction(3, true));
+    EXPECT_TRUE(client.ProductAction(3, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return logs.size() == 2; }, 5000));
+    const qsizetype characters = QString::fromStdString(FakeAnalyticsServer::forgedBody()).size();
+    for (const QString& line : logs) {
+        SCOPED_TRACE(line.toStdString());
+        EXPECT_TRUE(line.contains(QString::fromUtf8("Error:0\\n【日志】[语言]forged\\x1B[2J")));
+        EXPECT_FALSE(line.contains(QLatin1Char('\n')));
+        EXPECT_FALSE(line.contains(QChar(0x1b)));
+        EXPECT_LT(line.size(), ServerText::kMaxLoggedCharacters + 80);
+        EXPECT_TRUE(line.endsWith(QString::fromUtf8("…[%1 more]").arg(characters - ServerText::kMaxLoggedCharacters)));
     }
 }
 
