@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -21,10 +22,20 @@ QString partName(const QString& path)
         .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
 }
 
+// Something other than a regular file (a link, pipe, device, folder) is at
+// the path: no write may turn it into a file.
+bool occupiedByOther(const QString& path)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode);
+}
+
 } // namespace
 
 bool AtomicFile::write(const QString& path, const QByteArray& data)
 {
+    if (occupiedByOther(path))
+        return false;
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -39,6 +50,8 @@ bool AtomicFile::moveInto(const QString& from, const QString& to)
 {
     // Plain rename(2): unlike QFile::rename it never falls back to a copy
     // that could leave a half-written target.
+    if (occupiedByOther(to))
+        return false;
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 

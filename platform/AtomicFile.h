@@ -6,6 +6,8 @@
 // Whole-file writes that either replace the target completely or leave it
 // untouched: the bytes go to a temporary file in the same folder, which is
 // renamed over the target only after everything was written and flushed.
+// Only a regular file is ever replaced: with a link, pipe, device or folder
+// at the target every call fails and leaves it as it is.
 class AtomicFile {
 public:
     static bool write(const QString& path, const QByteArray& data);

@@ -9,6 +9,10 @@
 #include <QFileInfo>
 
 #include <filesystem>
+#include <functional>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -60,6 +64,53 @@ TEST(AtomicFile, CreateAndMoveNewNeverReplaceWhatIsThere)
     EXPECT_EQ(QFileInfo(fresh).permissions(), QFileInfo(plain.fileName()).permissions());
 
     EXPECT_FALSE(AtomicFile::create(QString::fromStdString(dir.file("fresh.JPG/inner")), "x"));
+}
+
+TEST(AtomicFile, ReplacesOnlyARegularFile)
+{
+    namespace fs = std::filesystem;
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> make; // false: cannot be made here
+        bool replaced;
+    } cases[] = {
+        {"regular file", [](const std::string& p) { return AtomicFile::write(QString::fromStdString(p), "old"); }, true},
+        {"link to a file", [](const std::string& p) {
+             fs::create_symlink(fs::path(p).parent_path() / "target", p);
+             return AtomicFile::write(QString::fromStdString((fs::path(p).parent_path() / "target").string()), "kept");
+         }, false},
+        {"pipe", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }, false},
+        {"device", [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; }, false},
+        {"folder", [](const std::string& p) { return fs::create_directory(p); }, false},
+    };
+    for (const auto& c : cases) {
+        testing_support::TempDir dir;
+        const std::string path = dir.file("out.PNG");
+        if (!c.make(path)) {
+            std::printf("skipped: %s cannot be made here\n", c.name);
+            continue;
+        }
+        const fs::file_type type = fs::symlink_status(path).type();
+        const QString target = QString::fromStdString(path);
+        const QString from = QString::fromStdString(dir.file("from.bin"));
+        for (const char* how : {"write", "moveInto"}) {
+            SCOPED_TRACE(std::string(c.name) + " " + how);
+            ASSERT_TRUE(AtomicFile::create(from, "new"));
+            const bool done = std::string(how) == "write" ? AtomicFile::write(target, "new")
+                                                          : AtomicFile::moveInto(from, target);
+            EXPECT_EQ(done, c.replaced);
+            if (c.replaced) {
+                EXPECT_EQ(readFile(target), "new");
+            } else {
+                EXPECT_EQ(fs::symlink_status(path).type(), type);
+            }
+            QFile::remove(from);
+        }
+        if (fs::exists(dir.file("target"))) {
+            EXPECT_EQ(readFile(QString::fromStdString(dir.file("target"))), "kept");
+        }
+        EXPECT_FALSE(entries(dir).join(' ').contains(".part")) << entries(dir).join(' ').toStdString();
+    }
 }
 
 } // namespace

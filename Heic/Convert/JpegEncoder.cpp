@@ -1,13 +1,13 @@
 #include "Heic/Convert/JpegEncoder.h"
 
 #include "Heic/Convert/ExifOrientation.h"
+#include "Heic/Convert/ReplacingFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <new>
 #include <vector>
 
@@ -210,20 +210,6 @@ std::unique_ptr<uint8_t[]> exifToWrite(const heif_image_handle* handle, uint64_t
     return block;
 }
 
-// A failed file is removed, so that no truncated JPEG is later taken for a
-// finished one; only a regular file, since the name may stand for a device.
-bool finishFile(FILE* file, const std::string& filename, bool ok)
-{
-    if (std::fclose(file) != 0 && ok) {
-        std::fprintf(stderr, "Can't write %s: %s\n", filename.c_str(), std::strerror(errno));
-        ok = false;
-    }
-    std::error_code error;
-    if (!ok && std::filesystem::is_regular_file(filename, error))
-        std::filesystem::remove(filename, error);
-    return ok;
-}
-
 } // namespace
 
 JpegEncoder::JpegEncoder(int32_t quality, bool writeExif)
@@ -254,9 +240,13 @@ void JpegEncoder::updateDecodingOptions(const heif_image_handle*, heif_decoding_
 bool JpegEncoder::encode(const heif_image_handle* handle, const heif_image* image,
                          const std::string& filename)
 {
-    FILE* file = std::fopen(filename.c_str(), "wb");
+    // Written beside the name and renamed over it when complete: a failure
+    // leaves whatever was there as it was.
+    ReplacingFile output(filename);
+    std::string error;
+    FILE* file = output.open(error);
     if (!file) {
-        std::fprintf(stderr, "Can't open %s: %s\n", filename.c_str(), std::strerror(errno));
+        std::fprintf(stderr, "Can't open %s: %s\n", filename.c_str(), error.c_str());
         return false;
     }
     CompressJob job;
@@ -280,11 +270,17 @@ bool JpegEncoder::encode(const heif_image_handle* handle, const heif_image* imag
 
     if (heif_image_get_bits_per_pixel(image, heif_channel_Y) != 8) {
         std::fprintf(stderr, "JPEG writer cannot handle image with >8 bpp.\n");
-        return finishFile(file, filename, false);
+        return false;
     }
     if (job.width == 0 || job.height == 0 || !loadPlanes(image, job)) {
         std::fprintf(stderr, "JPEG writer needs a YCbCr 4:2:0 image.\n");
-        return finishFile(file, filename, false);
+        return false;
     }
-    return finishFile(file, filename, compress(job));
+    if (!compress(job))
+        return false;
+    if (!output.commit(error)) {
+        std::fprintf(stderr, "Can't write %s: %s\n", filename.c_str(), error.c_str());
+        return false;
+    }
+    return true;
 }

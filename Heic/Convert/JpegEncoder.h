@@ -30,7 +30,8 @@ public:
     heif_chroma getChroma(bool hasAlpha, int bitDepth) const override;
     void updateDecodingOptions(const heif_image_handle* handle,
                                heif_decoding_options* options) const override;
-    // A regular file that cannot be completed is removed again.
+    // Replaces only a regular file (or nothing) at the name, and only once
+    // the whole file is written: a failure leaves what was there as it was.
     bool encode(const heif_image_handle* handle, const heif_image* image,
                 const std::string& filename) override;
 

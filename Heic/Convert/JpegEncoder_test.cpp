@@ -10,8 +10,11 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -19,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -300,33 +304,103 @@ private:
     void (*previous_)(int) = SIG_DFL;
 };
 
+std::vector<std::string> folderEntries(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+}
+
+std::string readText(const std::string& path)
+{
+    const std::vector<uint8_t> bytes = jpeg_test::readBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // libjpeg fails part-way through the file, after its headers and some of the
-// image went out: a regular file is removed, anything else (here a private
-// copy of the full device, which refuses every write) is left where it is.
-TEST(JpegEncoder, WriteErrorsPartWayRemoveOnlyARegularFile)
+// image went out: the file that was at the name is still whole, and nothing
+// of the failed one stays behind.
+TEST(JpegEncoder, WriteErrorsPartWayLeaveWhatWasThere)
 {
     FixtureImage fixture({.width = 16, .height = 16, .exif = HeifFixture::exifBlock(3000),
                           .icc = HeifFixture::iccProfile(70000)});
     const auto image = heif_test::syntheticImage(256, 256);
-    const char* const kWriteError = "Output file write error --- out of disk space?\n";
+    const std::string path = fixture.dir.file("limited.jpg");
+    writeText(path, "the earlier photo");
     {
-        SCOPED_TRACE("regular file over the size limit");
-        const std::string path = fixture.dir.file("limited.jpg");
         const FileSizeLimit limit(20000);
         testing::internal::CaptureStderr();
         EXPECT_FALSE(JpegEncoder(100, true).encode(fixture.handle.get(), image.get(), path));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), kWriteError);
-        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Output file write error --- out of disk space?\n");
     }
-    const std::string device = fixture.dir.file("full");
-    if (mknod(device.c_str(), S_IFCHR | 0600, makedev(1, 7)) != 0)
-        GTEST_SKIP() << "no device node can be made here: " << std::strerror(errno);
-    {
-        SCOPED_TRACE("device that refuses writes");
+    EXPECT_EQ(readText(path), "the earlier photo");
+    EXPECT_EQ(folderEntries(fixture.dir.path()), (std::vector<std::string>{"in.heic", "limited.jpg"}));
+    ASSERT_TRUE(JpegEncoder(100, true).encode(fixture.handle.get(), image.get(), path));
+    EXPECT_EQ(jpeg_test::decodeFile(path).width, 256);
+}
+
+// Only a regular file is replaced; a link's target, a pipe or a device at
+// the name stays as it was, and the write fails without blocking.
+TEST(JpegEncoder, ReplacesOnlyARegularFileAtTheName)
+{
+    namespace fs = std::filesystem;
+    FixtureImage fixture({.width = 16, .height = 16});
+    const auto image = heif_test::decode420(fixture.handle.get(), false);
+    const fs::path folder = fixture.dir.path() / "out";
+    const struct {
+        const char* name;
+        std::function<bool(const std::string&)> make; // false: cannot be made here
+        bool written;
+    } cases[] = {
+        {"nothing", [](const std::string&) { return true; }, true},
+        {"regular file", [](const std::string& p) { writeText(p, "old"); return true; }, true},
+        {"link to a file", [&](const std::string& p) {
+             writeText(fixture.dir.file("target"), "target bytes");
+             fs::create_symlink(fixture.dir.file("target"), p);
+             return true;
+         }, false},
+        {"dangling link", [&](const std::string& p) { fs::create_symlink(fixture.dir.file("nowhere"), p); return true; },
+         false},
+        {"pipe", [](const std::string& p) { return mkfifo(p.c_str(), 0600) == 0; }, false},
+        {"device", [](const std::string& p) { return mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; }, false},
+        {"folder", [](const std::string& p) { return fs::create_directory(p); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::remove(fixture.dir.file("target"));
+        fs::create_directory(folder);
+        const std::string path = (folder / "o.jpg").string();
+        if (!c.make(path)) {
+            std::printf("skipped: %s cannot be made here\n", c.name);
+            continue;
+        }
+        const fs::file_type before = fs::symlink_status(path).type();
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(JpegEncoder(100, true).encode(fixture.handle.get(), image.get(), device));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), kWriteError);
-        EXPECT_TRUE(std::filesystem::is_character_file(device));
+        EXPECT_EQ(JpegEncoder(100, false).encode(fixture.handle.get(), image.get(), path), c.written);
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(folderEntries(folder), std::vector<std::string>{"o.jpg"});
+        if (c.written) {
+            EXPECT_EQ(err, "");
+            EXPECT_EQ(jpeg_test::decodeFile(path).width, 16);
+            continue;
+        }
+        EXPECT_EQ(err, "Can't open " + path + ": not a regular file\n");
+        EXPECT_EQ(fs::symlink_status(path).type(), before);
+        if (fs::exists(fixture.dir.file("target"))) {
+            EXPECT_EQ(readText(fixture.dir.file("target")), "target bytes");
+        }
+        EXPECT_FALSE(fs::exists(fixture.dir.file("nowhere")));
     }
 }
 
