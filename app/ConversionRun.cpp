@@ -5,10 +5,12 @@
 #include "app/PlainOutputWriter.h"
 
 #include "platform/MainQueue.h"
+#include "platform/ProcessInfo.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QRegularExpression>
 
 // Hands the worker's reports to the GUI thread. A report that arrives after
 // the run object is gone is dropped.
@@ -89,10 +91,55 @@ bool ConversionRun::start(std::vector<ConversionJob> jobs, ConversionSettings se
     return true;
 }
 
+namespace {
+
+QString lockPath(const QString& cachePath)
+{
+    return cachePath + QStringLiteral("/run.lock");
+}
+
+// The engine's files: temp.hevc, temp-2.hevc, temp-depth.hevc, and the
+// hidden files it writes them through.
+bool isTemporaryFile(const QString& name)
+{
+    static const QRegularExpression kTemporary(QStringLiteral("^temp(-[0-9]+|-depth)?\\.hevc$|^\\.temp.*\\.part$"));
+    return kTemporary.match(name).hasMatch();
+}
+
+// A private folder ("<pid>-<hex>") whose process no longer runs.
+bool isAbandonedFolder(const QString& name)
+{
+    static const QRegularExpression kPrivate(QStringLiteral("^([0-9]+)-[0-9a-f]+$"));
+    const QRegularExpressionMatch match = kPrivate.match(name);
+    if (!match.hasMatch())
+        return false;
+    bool ok = false;
+    const qint64 pid = match.captured(1).toLongLong(&ok);
+    return ok && !ProcessInfo::isRunning(pid);
+}
+
+} // namespace
+
+void ConversionRun::clearLeftovers(const QString& cachePath)
+{
+    QLockFile lock(lockPath(cachePath));
+    lock.setStaleLockTime(0); // only a lock whose process is gone is stale
+    if (!lock.tryLock(0))
+        return;
+    QDir folder(cachePath);
+    for (const QFileInfo& entry : folder.entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        // A link is removed itself, never followed.
+        if (isTemporaryFile(entry.fileName()) && (entry.isSymLink() || !entry.isDir()))
+            QFile::remove(entry.filePath());
+        else if (!entry.isSymLink() && entry.isDir() && isAbandonedFolder(entry.fileName()))
+            QDir(entry.filePath()).removeRecursively();
+    }
+}
+
 QString ConversionRun::claimCacheFolder(const QString& cachePath)
 {
     QDir().mkpath(cachePath);
-    cacheLock_ = std::make_unique<QLockFile>(cachePath + QStringLiteral("/run.lock"));
+    cacheLock_ = std::make_unique<QLockFile>(lockPath(cachePath));
     cacheLock_->setStaleLockTime(0); // only a lock whose process is gone is stale
     if (cacheLock_->tryLock(0))
         return cachePath;

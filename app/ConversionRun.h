@@ -29,6 +29,11 @@ public:
     explicit ConversionRun(ConversionRunDelegate& delegate, QObject* parent = nullptr);
     ~ConversionRun() override;
 
+    // Removes what runs killed part-way left in the cache folder: the engine's
+    // temporary files and the private folders of processes that are gone.
+    // Nothing is touched while a run of another process holds the folder.
+    static void clearLeftovers(const QString& cachePath);
+
     // Engine, pause and output writer of the next runs (tests shorten the pause).
     void setServices(ConversionWorker::Services services);
     const ConversionWorker::Services& services() const { return services_; }

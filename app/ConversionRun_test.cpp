@@ -7,14 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QTest>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -197,6 +202,61 @@ TEST_F(ConversionRunTest, DestroyingARunningRunWaitsForItsThread)
     early.reset();
     QTest::qWait(20); // reports queued by the worker are dropped, not delivered to a dead object
     EXPECT_LT(gate.calls, 50);
+}
+
+// The id of a process that has ended.
+qint64 endedProcess()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST_F(ConversionRunTest, LeftoversOfAKilledRunAreClearedUnlessAnotherRunHoldsTheFolder)
+{
+    namespace fs = std::filesystem;
+    const fs::path cache = dir.file("cache");
+    const auto touch = [](const fs::path& path) { QFile file(QString::fromStdString(path.string())); return file.open(QIODevice::WriteOnly); };
+    const QString deadFolder = QStringLiteral("%1-7f00aa").arg(endedProcess());
+    const QString liveFolder = QStringLiteral("%1-7f00bb").arg(QCoreApplication::applicationPid());
+    const auto makeLeftovers = [&] {
+        for (const char* name : {"temp.hevc", "temp-2.hevc", "temp-depth.hevc", ".temp.hevc.00c0ffee00c0ffee.part",
+                                 "notes.txt", "temp.hevc.keep"})
+            ASSERT_TRUE(touch(cache / name));
+        ASSERT_TRUE(touch(dir.file("outside.jpg")));
+        fs::create_symlink(dir.file("outside.jpg"), cache / "temp-1.hevc");
+        for (const QString& folder : {deadFolder, liveFolder}) {
+            fs::create_directories(cache / folder.toStdString());
+            ASSERT_TRUE(touch(cache / folder.toStdString() / "temp.hevc"));
+        }
+    };
+    const auto listing = [&] {
+        QStringList names = QDir(QString::fromStdString(cache.string()))
+                                .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+        names.sort();
+        return names;
+    };
+    makeLeftovers();
+    const QStringList everything = listing();
+
+    {
+        // Another process converting now: its files are not leftovers.
+        QLockFile other(QString::fromStdString((cache / "run.lock").string()));
+        ASSERT_TRUE(other.tryLock(0));
+        ConversionRun::clearLeftovers(QString::fromStdString(cache.string()));
+        QStringList now = listing();
+        now.removeAll("run.lock");
+        EXPECT_EQ(now.join(' ').toStdString(), everything.join(' ').toStdString());
+    }
+
+    ConversionRun::clearLeftovers(QString::fromStdString(cache.string()));
+    QStringList kept{liveFolder, "notes.txt", "temp.hevc.keep"};
+    kept.sort();
+    EXPECT_EQ(listing().join(' ').toStdString(), kept.join(' ').toStdString());
+    EXPECT_TRUE(fs::exists(dir.file("outside.jpg")));
+    EXPECT_TRUE(fs::exists(cache / liveFolder.toStdString() / "temp.hevc"));
 }
 
 } // namespace

@@ -70,6 +70,7 @@ void ViewController::viewDidLoad()
     g_instance = this;
     CachePath_ = QStringLiteral("%1/.Photov").arg(Paths::caches());
     QDir().mkpath(CachePath_);
+    ConversionRun::clearLeftovers(CachePath_);
 
     window_.DropView->RegisterForDragged();
     window_.DropView->setDelegate(this);

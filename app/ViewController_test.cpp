@@ -369,6 +369,18 @@ TEST(ViewControllerHelpers, CompressedImageDataAndTextHeight)
     EXPECT_GT(ViewController::heightForString("one\ntwo", 12), ViewController::heightForString("one", 12));
 }
 
+TEST_F(ViewControllerTest, ALaunchClearsWhatAKilledRunLeftInTheCache)
+{
+    const QString cache = controller->CachePath();
+    for (const char* name : {"temp.hevc", "temp-1.hevc", "temp-depth.hevc"}) {
+        QFile file(cache + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("a copy of a photo");
+    }
+    makeController(); // the next launch
+    EXPECT_TRUE(cacheEntries().isEmpty()) << cacheEntries().join(' ').toStdString();
+}
+
 TEST_F(ViewControllerTest, ConvertsEveryRowAndReportsTheCount)
 {
     drop({heic("single.heic"), heic("triple.heic", 3)});
