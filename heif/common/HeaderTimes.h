@@ -1,0 +1,30 @@
+#pragma once
+
+#include "heif/common/BitStream.h"
+
+#include <cstdint>
+#include <limits>
+
+// Times and durations of track and media headers: 32 bits in version 0, 64 in version 1.
+namespace HeaderTimes {
+
+inline bool needsVersion1(std::uint64_t value)
+{
+    return value > std::numeric_limits<std::uint32_t>::max();
+}
+
+inline void write(BitStream& bitstr, std::uint8_t version, std::uint64_t value)
+{
+    if (version == 1) {
+        bitstr.writeUInt64(value);
+    } else {
+        bitstr.writeUInt32(static_cast<std::uint32_t>(value));
+    }
+}
+
+inline std::uint64_t read(BitStream& bitstr, std::uint8_t version)
+{
+    return version == 1 ? bitstr.readUInt64() : bitstr.readUInt32();
+}
+
+}  // namespace HeaderTimes
