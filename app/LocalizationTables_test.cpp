@@ -3,11 +3,14 @@
 
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
+#include "platform/StringsTableReader.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDirIterator>
+#include <QFontMetrics>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
@@ -100,6 +103,31 @@ TEST(LocalizationTables, TheEndMessageTakesTheCountInBothLanguages)
         const QString text = ViewController::insertCount(Bundle::main().localizedString("ConversionSuccessful", table), 7);
         EXPECT_TRUE(text.contains('7')) << text.toStdString();
         EXPECT_FALSE(text.contains('%')) << text.toStdString();
+    }
+}
+
+// On a fresh machine the interface and Chinese file names are readable only
+// when an installed font has their characters: Qt falls back from the
+// application's font to any font that has a glyph, and draws a box without one.
+TEST(LocalizationTables, TheApplicationFontDrawsEveryCharacterOfBothTablesAndChineseFileNames)
+{
+    const QFontMetrics metrics(QApplication::font());
+    for (const QString& table : {QStringLiteral("CN"), QStringLiteral("GB")}) {
+        QFile file(sourceRoot() + QStringLiteral("/resources/") + table + QStringLiteral(".strings"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << table.toStdString();
+        const QMap<QString, QString> texts = StringsTableReader::read(QString::fromUtf8(file.readAll()));
+        ASSERT_FALSE(texts.isEmpty()) << table.toStdString();
+        QStringList samples = texts.values();
+        samples.append(QString::fromUtf8("旅行照片_二〇二四年.heic"));
+        QSet<QString> missing;
+        for (const QString& text : samples) {
+            for (const char32_t c : text.toUcs4()) {
+                if (!QChar::isSpace(c) && QChar::category(c) != QChar::Other_Control && !metrics.inFontUcs4(c))
+                    missing.insert(QString::fromUcs4(&c, 1));
+            }
+        }
+        EXPECT_TRUE(missing.isEmpty()) << table.toStdString() << " has characters no installed font draws: "
+                                       << QStringList(missing.values()).join(QString()).toStdString();
     }
 }
 

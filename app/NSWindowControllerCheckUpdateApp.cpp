@@ -1,10 +1,10 @@
 #include "app/NSWindowControllerCheckUpdateApp.h"
 
+#include "app/DesktopOpener.h"
 #include "app/ServerBase.h"
 
 #include "platform/MainQueue.h"
 #include "platform/UrlSession.h"
-#include "platform/Workspace.h"
 #include "ui/BackgroundMovableWindow.h"
 #include "ui/NSButtonBackgroundColor.h"
 #include "user/JsonReader.h"
@@ -292,5 +292,5 @@ void NSWindowControllerCheckUpdateApp::TimerLoad()
 void NSWindowControllerCheckUpdateApp::UpdateButtonEvent()
 {
     if (!strUrlDownload_.isEmpty() && isDownloadAddress(strUrlDownload_))
-        Workspace::openURL(QUrl(strUrlDownload_));
+        DesktopOpener::open(QUrl(strUrlDownload_), window_, [this](const QString& key) { return sources_.textFor(key); });
 }

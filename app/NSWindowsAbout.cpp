@@ -1,6 +1,6 @@
 #include "app/NSWindowsAbout.h"
 
-#include "platform/Workspace.h"
+#include "app/DesktopOpener.h"
 #include "ui/BackgroundMovableWindow.h"
 #include "ui/DecoratedTitle.h"
 #include "ui/LLButton.h"
@@ -160,5 +160,6 @@ void NSWindowsAbout::RefreshUI()
 
 void NSWindowsAbout::WebsiteBtEvent()
 {
-    Workspace::openURL(QUrl(sources_.textFor(QStringLiteral("WebsiteURL"))));
+    DesktopOpener::open(QUrl(sources_.textFor(QStringLiteral("WebsiteURL"))), window_,
+                        [this](const QString& key) { return sources_.textFor(key); });
 }

@@ -1,5 +1,6 @@
 #include "app/ViewController.h"
 
+#include "app/DesktopOpener.h"
 #include "app/Localized.h"
 #include "app/NSDazeDiData.h"
 #include "app/NSMianWindow.h"
@@ -14,7 +15,6 @@
 #include "platform/ImageRep.h"
 #include "platform/OpenPanel.h"
 #include "platform/Paths.h"
-#include "platform/Workspace.h"
 #include "ui/NSButtonExtensions.h"
 #include "ui/NamedImage.h"
 #include "user/NSUserInfo.h"
@@ -326,7 +326,7 @@ void ViewController::SaveCustomPathBTEvent()
 
 void ViewController::OpenPathBtEvent()
 {
-    Workspace::openURL(QUrl::fromLocalFile(window_.ShowPath->text()));
+    DesktopOpener::open(QUrl::fromLocalFile(window_.ShowPath->text()), &window_, &Localized::string);
 }
 
 void ViewController::SelectPathBtEvent()

@@ -13,6 +13,8 @@ packages=(
   # platform layer
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
   libopenjp2-7-dev fonts-dejavu-core
+  # Chinese glyphs for the interface and file names; the desktop's URL opener
+  fonts-wqy-microhei xdg-utils
   # test tools
   libheif-examples libopenjp2-tools x265 x264 ffmpeg imagemagick libssl-dev openssl python3
 )
