@@ -23,4 +23,8 @@ inline constexpr std::uint64_t maxAllocationBytes = 1ull << 30;
 // Nesting depth of boxes inside boxes.
 inline constexpr std::uint32_t maxBoxDepth = 64;
 
+// Items whose data is cut from other items ('iloc' construction method 2),
+// counted along one chain of such items.
+inline constexpr std::uint32_t maxItemConstructionDepth = 16;
+
 }  // namespace Limits

@@ -92,8 +92,6 @@ private:
     void isInitialized() const;
 
     void readStream();
-    void handleRootBox(const std::string& boxType, BitStream& boxBytes, std::uint32_t& ftypCount,
-                       std::uint32_t& metaCount, std::uint32_t& moovCount);
     void processFileType(BitStream& boxBytes);
     void processMeta(BitStream& boxBytes);
     void processMovie(BitStream& boxBytes);
