@@ -69,6 +69,7 @@ protected:
         record.addNalUnit({0x40, 0x01, 0xAA}, 32, 1);
         record.addNalUnit({0x42, 0x01, 0xBB}, 33, 1);
         record.addNalUnit({0x44, 0x01, 0xCC}, 34, 1);
+        record.lengthSizeMinusOne = 1;
         auto hvcC = std::make_shared<HevcConfigurationBox>();
         hvcC->setConfiguration(record);
         meta.addProperty(hvcC, {1, 5, 6}, true);
@@ -171,6 +172,7 @@ TEST_F(MetaCollection, DecoderConfigurations)
     EXPECT_EQ(records.decoderConfigIds.at({context, 1}), hvcC);
     EXPECT_EQ(records.decoderConfigIds.at({context, 6}), hvcC);
     EXPECT_FALSE(records.decoderConfigIds.contains({context, 9}));
+    EXPECT_EQ(records.nalLengthSizes, (std::map<DecoderConfigId, std::uint8_t>{{hvcC, 2}}));
     ASSERT_EQ(records.parameterSets.size(), 1u);
     EXPECT_EQ(records.parameterSets.at(hvcC), (ParameterSetMap{{"VPS", {0, 0, 0, 1, 0x40, 0x01, 0xAA}},
                                                                 {"SPS", {0, 0, 0, 1, 0x42, 0x01, 0xBB}},
