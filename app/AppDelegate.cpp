@@ -10,6 +10,7 @@
 #include "platform/MachineInfo.h"
 #include "platform/Paths.h"
 #include "platform/StandardStreams.h"
+#include "user/AccountWindows.h"
 #include "user/HttpApi.h"
 #include "user/NSUserInfo.h"
 #include "user/UserActionAnalysis.h"
@@ -34,6 +35,7 @@ void refreshAllWindows()
         controller->RefreshUI();
     NSWindowsAbout::shareInstance().RefreshUI();
     NSWindowControllerCheckUpdateApp::shareInstance().RefreshUI();
+    AccountWindows::refreshAll();
 }
 
 void logToStandardError(const QString& line)

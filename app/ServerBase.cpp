@@ -56,4 +56,5 @@ void ServerBase::apply(const QUrl& base, HttpApi& api)
     api.setCN_UrlHTTP(rebase(HttpApi::defaultCN_UrlHTTP(), base));
     api.setEN_UrlHTTP(rebase(HttpApi::defaultEN_UrlHTTP(), base));
     api.setWXLoginUrl(rebase(HttpApi::defaultWXLoginUrl(), base));
+    api.setSocialLoginUrl(rebase(HttpApi::defaultSocialLoginUrl(), base));
 }

@@ -17,6 +17,9 @@
 #include "platform/Paths.h"
 #include "ui/NSButtonExtensions.h"
 #include "ui/NamedImage.h"
+#include "user/EnLoginWindowController.h"
+#include "user/HomeUserHeadView.h"
+#include "user/NSLoginWindow.h"
 #include "user/NSUserInfo.h"
 
 #include <QApplication>
@@ -25,6 +28,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -56,6 +60,9 @@ ViewController::ViewController(NSMianWindow& window, ConverterSettings settings,
 
 ViewController::~ViewController()
 {
+    // The account view outlives this window: take it out before the window deletes its children.
+    if (QWidget* account = accountView_.data())
+        account->setParent(nullptr);
     if (g_instance == this)
         g_instance = nullptr;
 }
@@ -71,6 +78,7 @@ void ViewController::viewDidLoad()
     CachePath_ = QStringLiteral("%1/.Photov").arg(Paths::caches());
     QDir().mkpath(CachePath_);
     ConversionRun::clearLeftovers(CachePath_);
+    placeAccountView();
 
     window_.DropView->RegisterForDragged();
     window_.DropView->setDelegate(this);
@@ -92,6 +100,28 @@ void ViewController::viewDidLoad()
     window_.TableView->setAlternatingRowColors(false);
     connectActions();
     RefreshUI();
+}
+
+void ViewController::placeAccountView()
+{
+    QWidget* account = HomeUserHeadView::shareInstance().view();
+    auto* layout = qobject_cast<QHBoxLayout*>(window_.UserOperationView->layout());
+    if (!layout) {
+        layout = new QHBoxLayout(window_.UserOperationView);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    layout->addWidget(account);
+    accountView_ = account;
+}
+
+void ViewController::TitleLoginEven()
+{
+    if (NSUserInfo::shareInstance().isLogin())
+        return;
+    if (NSUserInfo::shareInstance().Language() == 1)
+        NSLoginWindow::shareInstance().ShowLogin(nullptr);
+    else
+        EnLoginWindowController::shareInstance().ShowLogin(nullptr);
 }
 
 void ViewController::fillMenus()
@@ -376,6 +406,7 @@ void ViewController::RefreshUI()
     NSButtonExtensions::setTextColor(*window_.OpenPathBt, kTitleColour);
     NSButtonExtensions::setTextColor(*window_.AddFileBt, kTitleColour);
     NSButtonExtensions::setTextColor(*window_.AllDeleteBt, kTitleColour);
+    HomeUserHeadView::shareInstance().RefreshUI();
 }
 
 // The run.

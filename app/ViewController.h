@@ -8,6 +8,7 @@
 #include "app/NSTableCellDeleteViewDelegate.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -74,6 +75,8 @@ public:
     void SelectPathBtEvent();
 
     void RefreshUI();
+    // The title's log-in entry: the log-in window of the language, unless a user is logged in.
+    void TitleLoginEven();
     // The controls and the keys of their texts, as RefreshUI sets them.
     std::vector<std::pair<QWidget*, QString>> RefreshUIKeys() const;
 
@@ -98,6 +101,7 @@ private:
     void runEnded();
 
     void connectActions();
+    void placeAccountView();
     void fillMenus();
     void applyFolderMode();
     void refreshListView();
@@ -119,4 +123,5 @@ private:
     std::optional<QString> SavePath_;
     bool isSaveHEICPath_ = true;
     bool bExif_ = false;
+    QPointer<QWidget> accountView_;
 };

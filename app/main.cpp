@@ -5,6 +5,7 @@
 #include "app/QuitAfterShown.h"
 #include "app/ViewController.h"
 #include "platform/Defaults.h"
+#include "user/AccountWindows.h"
 
 #include <QApplication>
 #include <QMenuBar>
@@ -26,5 +27,6 @@ int main(int argc, char** argv)
     window.show();
     const int status = application.exec();
     delegate.applicationWillTerminate();
+    AccountWindows::resetAll();
     return status;
 }

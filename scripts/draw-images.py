@@ -72,6 +72,15 @@ def ellipse_ring(cx, cy, rx, ry, width):
     return inside
 
 
+def ellipse(cx, cy, rx, ry):
+    return lambda x, y: ((x - cx) / rx) ** 2 + ((y - cy) / ry) ** 2 <= 1
+
+
+def scaled(layers, k):
+    """The layers drawn k times larger (shapes given for a 24-pixel image)."""
+    return [((lambda shape: lambda x, y: shape(x / k, y / k))(shape), fill) for shape, fill in layers]
+
+
 def render(size, layers):
     """layers: list of (shape, colour), later layers drawn over earlier ones."""
     w, h = size
@@ -123,6 +132,75 @@ def logo(sun):
     ])
 
 
+BLUE = (66, 133, 244, 255)
+FACEBOOK = (59, 89, 152, 255)
+TWITTER = (29, 161, 242, 255)
+QQ = (18, 150, 219, 255)
+INK = (40, 40, 40, 255)
+YELLOW = (251, 188, 5, 255)
+LIGHT = (242, 242, 242, 255)
+LIGHT_EDGE = (218, 218, 218, 255)
+DARK = (44, 44, 46, 255)
+DARK_EDGE = (70, 70, 72, 255)
+
+# Log-in platform badges, drawn on a 24-pixel grid.
+BADGES = {
+    "PhoneLogin": [
+        (circle(12, 12, 12), TEAL),
+        (rounded_rect(8, 4, 16, 20, 2), WHITE),
+        (rect(9.5, 6, 14.5, 16), TEAL),
+        (circle(12, 18, 1), TEAL),
+    ],
+    "QQLogin": [
+        (circle(12, 12, 12), QQ),
+        (ellipse(12, 14, 5.5, 6.5), INK),
+        (ellipse(12, 15.5, 3.8, 4.5), WHITE),
+        (circle(12, 8.5, 4), INK),
+        (circle(10.5, 8, 0.9), WHITE),
+        (circle(13.5, 8, 0.9), WHITE),
+        (ellipse(12, 10.5, 1.6, 0.8), YELLOW),
+    ],
+    "WXLogin": [
+        (circle(12, 12, 12), GREEN),
+        (ellipse(10, 10.5, 6, 5), WHITE),
+        (polygon([(6, 14), (5.5, 17.5), (9, 15)]), WHITE),
+        (ellipse(15, 14.5, 5, 4.2), WHITE),
+        (ellipse(15, 14.5, 4, 3.3), GREEN),
+        (circle(8, 9.5, 0.9), GREEN),
+        (circle(12, 9.5, 0.9), GREEN),
+    ],
+    "Facebook": [
+        (rounded_rect(0.5, 0.5, 23.5, 23.5, 5), FACEBOOK),
+        (rounded_rect(12.5, 5, 18, 8, 1.5), WHITE),
+        (rect(12.5, 5, 15.5, 23.5), WHITE),
+        (rect(10, 10.5, 18, 13), WHITE),
+    ],
+    "Twitter": [
+        (circle(12, 12, 12), TWITTER),
+        (polygon([(5, 16.5), (8.5, 16.5), (6.5, 14), (9.5, 13.5), (7, 11.5), (9, 11.5), (7.5, 7.5),
+                  (12, 11), (12.5, 8.5), (15, 7), (17.5, 8), (19, 7.5), (18.5, 9), (19.5, 9), (18, 10.5),
+                  (17, 14), (13.5, 17.5), (9, 18)]), WHITE),
+    ],
+    "Google": [
+        (circle(12, 12, 12), WHITE),
+        (ring(12, 12, 11.5, 0.8), LIGHT_EDGE),
+        (ring(12, 12, 7, 2.6), BLUE),
+        (polygon([(12, 12), (20, 5), (20, 10.7)]), WHITE),
+        (rect(12, 10.7, 19, 13.3), BLUE),
+    ],
+    "Account": [
+        (circle(12, 12, 12), TEAL),
+        (circle(12, 9, 4), WHITE),
+        (ellipse(12, 19.5, 7, 5), WHITE),
+        (ring(12, 12, 12, 0.01), TEAL),
+    ],
+}
+
+
+def strip(fill, edge):
+    return render((16, 52), [(rect(0, 0, 16, 52), fill), (rect(0, 0, 16, 1), edge)])
+
+
 IMAGES = {
     "ToBt": lambda: render((24, 24), [
         (ring(12, 12, 11, 2), WHITE),
@@ -153,7 +231,15 @@ IMAGES = {
     ]),
     "HeadLogo": lambda: logo(WHITE),
     "LogoR": lambda: logo(ORANGE),
+    "v6-bottom_background": lambda: strip(LIGHT, LIGHT_EDGE),
+    "v6-bottom_background_black": lambda: strip(DARK, DARK_EDGE),
 }
+# Beside the nickname (24 pixels) and on the log-in windows' buttons (40 pixels).
+for _name in BADGES:
+    IMAGES["Nav_" + _name] = (lambda n: lambda: render((24, 24), BADGES[n]))(_name)
+for _name, _badge in (("LoginWX", "WXLogin"), ("LoginQQ", "QQLogin"), ("LoginFacebook", "Facebook"),
+                      ("LoginTwitter", "Twitter"), ("LoginGoogle", "Google")):
+    IMAGES[_name] = (lambda n: lambda: render((40, 40), scaled(BADGES[n], 40 / 24)))(_badge)
 
 
 def main():

@@ -204,6 +204,20 @@ HttpReply FakeAccountServer::handle(const HttpRequest& request)
     return fromStore(call);
 }
 
+std::string FakeAccountServer::password(const std::string& userName) const
+{
+    std::lock_guard lock(mutex_);
+    const auto account = accounts_.find(userName);
+    return account == accounts_.end() ? std::string() : account->second.password;
+}
+
+std::string FakeAccountServer::lastCode(const std::string& userName) const
+{
+    std::lock_guard lock(mutex_);
+    const auto code = codes_.find(userName);
+    return code == codes_.end() ? std::string() : code->second;
+}
+
 HttpReply FakeAccountServer::fromStore(const Call& call)
 {
     const std::string userName = call.param("username");
@@ -211,7 +225,24 @@ HttpReply FakeAccountServer::fromStore(const Call& call)
     if (call.page == "register.php") {
         if (account != accounts_.end())
             return json(R"({"result":0,"errMsg":"UserIsExist"})");
-        accounts_[userName] = Account{call.param("password"), "", ""};
+        const bool email = userName.find('@') != std::string::npos;
+        accounts_[userName] = Account{call.param("password"), email ? userName : "", ""};
+        return json(R"({"result":1})");
+    }
+    if (call.page == "sendcaptcha.php" && account != accounts_.end()) {
+        codes_[userName] = std::to_string(482100 + ++codeCount_);
+        return json(R"({"result":1})");
+    }
+    if (call.page == "modify.php" && account != accounts_.end()) {
+        if (call.param("by_pass") == "1" && account->second.password != call.param("password"))
+            return json(R"({"result":0,"errMsg":"InvalidPass"})");
+        if (call.param("by_pass") != "1") {
+            const auto code = codes_.find(userName);
+            if (code == codes_.end() || code->second != call.param("verify"))
+                return json(R"({"result":0,"errMsg":"InvalidVerify"})");
+            codes_.erase(code);
+        }
+        account->second.password = call.param("newpass");
         return json(R"({"result":1})");
     }
     if (call.page == "getuserinfo.php") {

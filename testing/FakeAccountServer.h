@@ -17,8 +17,10 @@ namespace testing_support {
 // page in alphabetical order, the server's product id, and the "s"
 // signature (MD5 hex of the query text followed by the server's key). Then
 // it answers with the next scripted reply for the page, or from a small
-// account store: register.php creates an account, getuserinfo.php checks
-// user name and password.
+// account store: register.php creates an account (an e-mail user name is
+// also its address), getuserinfo.php checks user name and password,
+// sendcaptcha.php gives a held account a new code, and modify.php changes a
+// held account's password after checking the old one or that code.
 class FakeAccountServer {
 public:
     struct Identity {
@@ -49,6 +51,9 @@ public:
     void script(const std::string& page, HttpReply reply);
     void addAccount(const std::string& userName, Account account);
     bool hasAccount(const std::string& userName) const;
+    std::string password(const std::string& userName) const;
+    // The last code sent for the account; empty when none is pending.
+    std::string lastCode(const std::string& userName) const;
 
     std::vector<Call> calls() const;
     bool waitForCalls(size_t count, std::chrono::milliseconds timeout) const;
@@ -69,6 +74,8 @@ private:
     mutable std::mutex mutex_;
     std::map<std::string, std::deque<HttpReply>> scripts_;
     std::map<std::string, Account> accounts_;
+    std::map<std::string, std::string> codes_;
+    int codeCount_ = 0;
     std::vector<Call> calls_;
     std::vector<std::string> violations_;
     std::unique_ptr<FakeHttpServer> http_;

@@ -22,6 +22,7 @@ namespace {
 constexpr const char* kCnBaseUrl = "https://account-cn.photoveer.example/v1.0";
 constexpr const char* kEnBaseUrl = "https://account.photoveer.example/v1.0";
 constexpr const char* kWxLoginUrl = "http://www-cn.photoveer.example/login_official/login.html";
+constexpr const char* kSocialLoginUrl = "https://www.photoveer.example/twitter/authorization.html";
 
 std::unique_ptr<HttpApi>& sharedSlot()
 {
@@ -68,6 +69,7 @@ HttpApi::HttpApi(const QString& partner, const QString& uuid, const QString& sho
     : cnUrl_(defaultCN_UrlHTTP())
     , enUrl_(defaultEN_UrlHTTP())
     , wxLoginUrl_(defaultWXLoginUrl())
+    , socialLoginUrl_(defaultSocialLoginUrl())
     , partner_(partner)
     , uuid_(uuid)
     , nAppVersion_(versionNumber(shortVersion))
@@ -92,6 +94,16 @@ void HttpApi::replaceShareInstance(std::unique_ptr<HttpApi> api)
 QString HttpApi::defaultCN_UrlHTTP() { return QString::fromLatin1(kCnBaseUrl); }
 QString HttpApi::defaultEN_UrlHTTP() { return QString::fromLatin1(kEnBaseUrl); }
 QString HttpApi::defaultWXLoginUrl() { return QString::fromLatin1(kWxLoginUrl); }
+QString HttpApi::defaultSocialLoginUrl() { return QString::fromLatin1(kSocialLoginUrl); }
+
+QString HttpApi::SocialLoginUrl(std::int64_t platform) const
+{
+    constexpr std::int64_t kFacebook = 5;
+    QUrl url(socialLoginUrl_);
+    if (platform != kFacebook && url.scheme() == QLatin1String("https"))
+        url.setScheme(QStringLiteral("http"));
+    return url.toString();
+}
 
 std::int32_t HttpApi::versionNumber(const QString& shortVersion)
 {
@@ -349,7 +361,7 @@ QString HttpApi::UrlErrInfo(const QString& code)
         {"SMSSendFrequent30s", "您的短信验证请求发送太过频繁，已经被限制在30秒内无法再次提交，如果有紧急事务请联系客服人员。"},
         {"SMSSendFrequent5m", "您的短信验证请求发送太过频繁，已经被限制在5分钟内无法再次提交，如果有紧急事务请联系客服人员。"},
         {"SMSSendFrequent24h", "您的短信验证请求发送太过频繁，已经被限制在24小时内无法再次提交，如果有紧急事务请联系客服人员。"},
-        {"SMSSendFrequent1h", "您的短信验证请求发送太过频繁，已经被限制在48小时内无法再次提交，如果有紧急事务请联系客服人员。"},
+        {"SMSSendFrequent1h", "您的短信验证请求发送太过频繁，已经被限制在1小时内无法再次提交，如果有紧急事务请联系客服人员。"},
         {"SMSSendBlacklist", "您的行动电话号码因故被列为禁止名单，请联系客服人员。"},
         {"SMSSendBusy", "系统繁忙，请稍后重试。"},
     };

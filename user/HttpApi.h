@@ -37,12 +37,15 @@ public:
     static QString defaultCN_UrlHTTP();
     static QString defaultEN_UrlHTTP();
     static QString defaultWXLoginUrl();
+    // The social log-in page of the English interface (Facebook, Twitter, Google).
+    static QString defaultSocialLoginUrl();
 
     QString CN_UrlHTTP() const { return cnUrl_; }
     void setCN_UrlHTTP(const QString& url) { cnUrl_ = url; }
     QString EN_UrlHTTP() const { return enUrl_; }
     void setEN_UrlHTTP(const QString& url) { enUrl_ = url; }
     void setWXLoginUrl(const QString& url) { wxLoginUrl_ = url; }
+    void setSocialLoginUrl(const QString& url) { socialLoginUrl_ = url; }
     QString Partner() const { return partner_; }
     QString UUID() const { return uuid_; }
     std::int64_t OutTime() const { return outTime_; }
@@ -76,6 +79,9 @@ public:
 
     QString QQLoginUrl() const;
     QString WXLoginUrl() const { return wxLoginUrl_; }
+    // Facebook's page over https, Twitter's and Google's over http (an
+    // address already on http stays so).
+    QString SocialLoginUrl(std::int64_t platform) const;
 
     static QString UrlErrInfo(const QString& code);
 
@@ -103,6 +109,7 @@ private:
     QString cnUrl_;
     QString enUrl_;
     QString wxLoginUrl_;
+    QString socialLoginUrl_;
     QString partner_;
     QString uuid_;
     std::int64_t outTime_ = 10;

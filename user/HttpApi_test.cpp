@@ -316,7 +316,7 @@ TEST_F(HttpApiTest, ServerErrorCodeMessages)
     } cases[] = {
         {"SignErr", "参数签名错误！"},
         {"UserNotExist", "该用户名不存在！"},
-        {"SMSSendFrequent1h", "您的短信验证请求发送太过频繁，已经被限制在48小时内无法再次提交，如果有紧急事务请联系客服人员。"},
+        {"SMSSendFrequent1h", "您的短信验证请求发送太过频繁，已经被限制在1小时内无法再次提交，如果有紧急事务请联系客服人员。"},
         {"SMSSendBusy", "系统繁忙，请稍后重试。"},
         {"signerr", "未知错误"},
         {"", "未知错误"},
