@@ -1,20 +1,13 @@
 #include "user/WebLoginResult.h"
 
-#include <json/reader.h>
-
-#include <memory>
+#include "user/JsonReader.h"
 
 namespace {
 
 std::optional<Json::Value> parseObject(const QString& text)
 {
-    const std::string bytes = text.toUtf8().toStdString();
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string errors;
-    if (bytes.empty() || !reader->parse(bytes.data(), bytes.data() + bytes.size(), &root, &errors)
-        || !root.isObject())
+    if (text.isEmpty() || !JsonReader::parse(text.toUtf8(), root) || !root.isObject())
         return std::nullopt;
     return root;
 }
