@@ -1,0 +1,269 @@
+#include "exif/ExifDataPtr.h"
+#include "exif/HeicExif.h"
+
+#include "testing/ExifBlockBuilder.h"
+#include "testing/HeifFixture.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <libexif/exif-utils.h>
+#include <libheif/heif.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing_support::ExifBlockBuilder;
+using testing_support::HeifFixture;
+using testing_support::TempDir;
+using Bytes = std::vector<uint8_t>;
+
+Bytes readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+}
+
+ExifDataPtr create(const Bytes& file)
+{
+    return ExifDataPtr(CreateHeicExifData(file.data(), file.size()));
+}
+
+// The Exif item of the primary image as libheif reads it.
+Bytes libheifExifItem(const std::string& path)
+{
+    Bytes item;
+    heif_context* context = heif_context_alloc();
+    heif_image_handle* handle = nullptr;
+    if (heif_context_read_from_file(context, path.c_str(), nullptr).code == heif_error_Ok
+        && heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok) {
+        heif_item_id id = 0;
+        if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) == 1) {
+            item.resize(heif_image_handle_get_metadata_size(handle, id));
+            heif_image_handle_get_metadata(handle, id, item.data());
+        }
+        heif_image_handle_release(handle);
+    }
+    heif_context_free(context);
+    return item;
+}
+
+// libexif's reading of an Exif item: the TIFF header sits past the item's
+// 4-byte offset field and the offset it gives.
+ExifDataPtr libexifOfItem(const Bytes& item)
+{
+    const uint32_t offset = (uint32_t{item[0]} << 24) | (uint32_t{item[1]} << 16) | (uint32_t{item[2]} << 8) | item[3];
+    Bytes block = {'E', 'x', 'i', 'f', 0, 0};
+    block.insert(block.end(), item.begin() + 4 + offset, item.end());
+    ExifDataPtr data(exif_data_new());
+    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(data.get(), block.data(), static_cast<unsigned>(block.size()));
+    return data;
+}
+
+ExifDataPtr libexifOfJpeg(const std::string& path)
+{
+    ExifDataPtr data(exif_data_new());
+    exif_data_unset_option(data.get(), EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    const Bytes bytes = readFile(path);
+    exif_data_load_data(data.get(), bytes.data(), static_cast<unsigned>(bytes.size()));
+    return data;
+}
+
+// An entry's value as libexif prints it. (Counts may differ: the holder
+// writes the GPS references as one character without a NUL.)
+std::string valueOf(ExifData* data, ExifIfd ifd, unsigned tag)
+{
+    ExifEntry* e = exif_content_get_entry(data->ifd[ifd], static_cast<ExifTag>(tag));
+    if (e == nullptr)
+        return "(none)";
+    char text[256] = {};
+    exif_entry_get_value(e, text, sizeof text);
+    return text;
+}
+
+// A small JPEG from the engine's kind of writer: a JFIF header and a scan.
+Bytes smallJpeg()
+{
+    Bytes out = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10, 'J', 'F', 'I', 'F', 0, 1, 1, 0, 0, 1, 0, 1, 0, 0};
+    const Bytes rest = {0xFF, 0xDB, 0x00, 0x04, 0x00, 0x01, 0xFF, 0xDA, 0x00, 0x04, 0x01, 0x01, 0x12, 0xFF, 0xD9};
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
+Bytes builtTiff()
+{
+    ExifBlockBuilder b(1);
+    b.ascii(0, 271, "Maker")
+        .ascii(0, 272, "Model 7")
+        .shorts(0, 274, {8})
+        .ascii(2, 36867, "2024:06:07 08:09:10")
+        .rationals(2, 33434, {{1, 250}})
+        .rationals(2, 33437, {{18, 10}})
+        .ascii(3, 1, "S")
+        .rationals(3, 2, {{33, 1}, {52, 1}, {808, 100}})
+        .ascii(3, 3, "E")
+        .rationals(3, 4, {{151, 1}, {12, 1}, {3000, 100}});
+    return b.tiff();
+}
+
+Bytes item(uint32_t offset, const Bytes& prefix, const Bytes& tiff)
+{
+    Bytes out = {uint8_t(offset >> 24), uint8_t(offset >> 16), uint8_t(offset >> 8), uint8_t(offset)};
+    out.insert(out.end(), prefix.begin(), prefix.end());
+    out.insert(out.end(), tiff.begin(), tiff.end());
+    return out;
+}
+
+const Bytes kSignature = {'E', 'x', 'i', 'f', 0, 0};
+const std::string kNoExif = "获取Heic Exif信息失败!";
+
+// The reader's box model may log on standard output before our lines.
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+struct Source {
+    std::string name;
+    std::string path;
+};
+
+// The samples as they are, and HEIF files written by libheif around Exif
+// items with and without the "Exif" signature (the samples' own TIFF
+// structures and a built one).
+std::vector<Source> sources(const TempDir& dir)
+{
+    std::vector<Source> out;
+    Bytes tiffs[3] = {builtTiff()};
+    const char* names[3] = {"built"};
+    size_t count = 1;
+    for (const char* sample : {"iphone-portrait.heic", "iphone-landscape.heic"}) {
+        const std::string path = HeifFixture::samplePath(sample);
+        if (path.empty())
+            continue;
+        out.push_back({sample, path});
+        const Bytes own = libheifExifItem(path);
+        const uint32_t offset = (uint32_t{own[0]} << 24) | (uint32_t{own[1]} << 16) | (uint32_t{own[2]} << 8) | own[3];
+        tiffs[count] = Bytes(own.begin() + 4 + offset, own.end());
+        names[count++] = sample;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        for (const bool signature : {true, false}) {
+            const std::string name = std::string(names[i]) + (signature ? " with signature" : " without signature");
+            const std::string path = dir.file(std::to_string(out.size()) + ".heic");
+            HeifFixture::write(path, {.exif = signature ? item(6, kSignature, tiffs[i]) : item(0, {}, tiffs[i])});
+            out.push_back({name, path});
+        }
+    }
+    return out;
+}
+
+// What the output's APP1 says equals what libheif's Exif bytes say, read by
+// libexif on both sides; the orientation is 1 because outputs are upright.
+TEST(HeicExif, OutputCarriesWhatTheSourceSays)
+{
+    const TempDir dir;
+    writeFile(dir.file("engine.jpg"), smallJpeg());
+    struct Tag {
+        ExifIfd ifd;
+        unsigned tag;
+    };
+    const Tag tags[] = {{EXIF_IFD_0, 271},   {EXIF_IFD_0, 272},   {EXIF_IFD_0, 306},    {EXIF_IFD_EXIF, 36867},
+                        {EXIF_IFD_EXIF, 33434}, {EXIF_IFD_EXIF, 33437}, {EXIF_IFD_EXIF, 34855}, {EXIF_IFD_GPS, 1},
+                        {EXIF_IFD_GPS, 2},   {EXIF_IFD_GPS, 3},   {EXIF_IFD_GPS, 4},    {EXIF_IFD_GPS, 6}};
+    const std::vector<Source> all = sources(dir);
+    ASSERT_GE(all.size(), 2u);
+    for (const Source& source : all) {
+        SCOPED_TRACE(source.name);
+        testing::internal::CaptureStdout();
+        const ExifDataPtr holder = create(readFile(source.path));
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(holder);
+        const std::string out = dir.file("out.jpg");
+        std::remove(out.c_str());
+        ASSERT_TRUE(JpgAddExif(dir.file("engine.jpg").c_str(), out.c_str(), holder.get()));
+
+        const ExifDataPtr expected = libexifOfItem(libheifExifItem(source.path));
+        const ExifDataPtr actual = libexifOfJpeg(out);
+        ASSERT_NE(exif_content_get_entry(expected->ifd[EXIF_IFD_0], EXIF_TAG_MAKE), nullptr);
+        for (const Tag& t : tags) {
+            SCOPED_TRACE(t.tag);
+            EXPECT_EQ(valueOf(actual.get(), t.ifd, t.tag), valueOf(expected.get(), t.ifd, t.tag));
+        }
+        ExifEntry* orientation = exif_content_get_entry(actual->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+        ASSERT_NE(orientation, nullptr);
+        EXPECT_EQ(exif_get_short(orientation->data, exif_data_get_byte_order(actual.get())), 1);
+    }
+}
+
+// The Exif item is found by its type in any letter case.
+TEST(HeicExif, ItemTypeInAnyCase)
+{
+    const TempDir dir;
+    const std::string path = dir.file("exif.heic");
+    HeifFixture::write(path, {.exif = item(0, {}, builtTiff())});
+    const Bytes file = readFile(path);
+    const std::string text(file.begin(), file.end());
+    const size_t type = text.find("Exif");
+    ASSERT_NE(type, std::string::npos);
+    ASSERT_EQ(text.find("Exif", type + 1), std::string::npos) << "the item type is the only Exif in the file";
+    struct Case {
+        const char* type;
+        bool found;
+    };
+    for (const Case c : {Case{"Exif", true}, Case{"EXIF", true}, Case{"exif", true}, Case{"eXiF", true},
+                         Case{"Exig", false}, Case{"mime", false}}) {
+        SCOPED_TRACE(c.type);
+        Bytes patched = file;
+        std::memcpy(patched.data() + type, c.type, 4);
+        testing::internal::CaptureStdout();
+        const ExifDataPtr holder = create(patched);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(holder != nullptr, c.found);
+        EXPECT_EQ(endsWith(printed, kNoExif), !c.found) << printed;
+    }
+}
+
+TEST(HeicExif, NoHolderWithoutUsableExif)
+{
+    const TempDir dir;
+    HeifFixture::write(dir.file("none.heic"), testing_support::HeifImageSpec{});
+    struct Case {
+        const char* name;
+        Bytes file;
+        std::string printed;
+    };
+    HeifFixture::write(dir.file("nosig.heic"), {.exif = item(100, {}, builtTiff())});
+    HeifFixture::write(dir.file("badtiff.heic"), {.exif = item(6, kSignature, Bytes{'M', 'I', 0, 42, 0, 0, 0, 8})});
+    const Case cases[] = {
+        {"no Exif item", readFile(dir.file("none.heic")), "获取Heic Exif信息失败!"},
+        {"neither offset nor signature", readFile(dir.file("nosig.heic")),
+         "can not find \"EXIF\" \n获取Heic Exif信息失败!"},
+        {"bad byte order", readFile(dir.file("badtiff.heic")), "获取Heic Exif信息失败!"},
+        // Whether the reader refuses these or finds no meta box is its business.
+        {"not a HEIF file", Bytes{'n', 'o', 't', ' ', 'H', 'E', 'I', 'F'}, ""},
+        {"empty", Bytes{}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(create(c.file), nullptr);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(endsWith(printed, c.printed)) << printed;
+    }
+    EXPECT_EQ(CreateHeicExifData(nullptr, 10), nullptr);
+}
+
+} // namespace
