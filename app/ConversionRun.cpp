@@ -2,7 +2,7 @@
 
 #include "app/ConversionEvents.h"
 #include "app/ConversionRunDelegate.h"
-#include "app/PlainOutputWriter.h"
+#include "app/ExifOutputWriter.h"
 
 #include "platform/MainQueue.h"
 #include "platform/ProcessInfo.h"
@@ -56,7 +56,7 @@ private:
 
 ConversionRun::ConversionRun(ConversionRunDelegate& delegate, QObject* parent)
     : QObject(parent), delegate_(delegate),
-      services_{ConversionWorker::defaultEngine(), ConversionWorker::defaultPause(), PlainOutputWriter::factory()},
+      services_{ConversionWorker::defaultEngine(), ConversionWorker::defaultPause(), ExifOutputWriter::factory()},
       flags_(std::make_shared<RunFlags>()), bridge_(std::make_unique<Bridge>(this))
 {
     UpdateStateTimer_.setInterval(100);

@@ -1,0 +1,66 @@
+#include "app/ExifOutputWriter.h"
+
+#include "exif/HeicExif.h"
+#include "platform/AtomicFile.h"
+
+#include <QFile>
+
+#include <utility>
+
+namespace {
+
+// The insertion's own file beside the engine's, gone with the write.
+class StagedFile {
+public:
+    explicit StagedFile(QString path) : path_(std::move(path)) {}
+    ~StagedFile() { QFile::remove(path_); }
+    StagedFile(const StagedFile&) = delete;
+    StagedFile& operator=(const StagedFile&) = delete;
+
+    const QString& path() const { return path_; }
+
+private:
+    QString path_;
+};
+
+} // namespace
+
+ExifOutputWriter::ExifOutputWriter(ExifDataPtr holder) : holder_(std::move(holder)) {}
+
+bool ExifOutputWriter::write(const OutputFile& file)
+{
+    if (file.SaveSuff != QLatin1String("JPG"))
+        holder_.reset();
+    if (!holder_)
+        return plain_.write(file);
+    return writeWithExif(file);
+}
+
+// The data go over the engine's temporary file first (a scaled output is a
+// new JPEG), the insertion copies that file with the APP1 segment, and the
+// result reaches the final name atomically, never replacing a file there.
+bool ExifOutputWriter::writeWithExif(const OutputFile& file)
+{
+    if (!file.unchanged && !AtomicFile::write(file.temporaryPath, file.data))
+        return false;
+    const StagedFile staged(file.temporaryPath + QStringLiteral(".exif"));
+    if (!JpgAddExif(QFile::encodeName(file.temporaryPath).constData(), QFile::encodeName(staged.path()).constData(),
+                    holder_.get()))
+        return false;
+    QFile result(staged.path());
+    if (!result.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = result.readAll();
+    return !bytes.isEmpty() && bytes.size() == result.size() && AtomicFile::create(file.finalPath, bytes);
+}
+
+OutputWriterFactory ExifOutputWriter::factory()
+{
+    return [](const QByteArray& source, bool bExif) -> std::unique_ptr<OutputWriter> {
+        if (!bExif)
+            return std::make_unique<PlainOutputWriter>();
+        ExifDataPtr holder(
+            CreateHeicExifData(reinterpret_cast<const uint8_t*>(source.constData()), static_cast<uint64_t>(source.size())));
+        return std::make_unique<ExifOutputWriter>(std::move(holder));
+    };
+}
