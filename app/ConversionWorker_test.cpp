@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -503,6 +504,23 @@ TEST_F(ConversionWorkerTest, TheDepthImageTheEngineWritesIsDeletedWithTheRow)
     run({job("depth")});
     EXPECT_TRUE(depthSeen);
     ASSERT_EQ(events.outputs.size(), 1u); // the depth image is no output of the run
+    EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
+}
+
+TEST_F(ConversionWorkerTest, APhotoAboveQtsDefaultLimitBecomesAPng)
+{
+    // 6720 x 5040 decoded at 4 bytes a pixel is more than the 128 MB Qt's
+    // readers allow unless told otherwise.
+    const ConversionJob large = source("large", {{.width = 6720, .height = 5040, .quick = true}});
+    settings.SaveSuff = "PNG";
+    run({large});
+    EXPECT_TRUE(events.failures.empty()) << events.failures.front().second.toStdString();
+    ASSERT_EQ(events.outputs.size(), 1u);
+    const QByteArray png = readFile(events.outputs[0].second);
+    ASSERT_TRUE(png.startsWith("\x89PNG") && png.size() > 24);
+    // The size from the header: decoding it all again would only take time.
+    EXPECT_EQ(qFromBigEndian<quint32>(png.constData() + 16), 6720u);
+    EXPECT_EQ(qFromBigEndian<quint32>(png.constData() + 20), 5040u);
     EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
 }
 

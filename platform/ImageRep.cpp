@@ -8,6 +8,7 @@
 #include <QImageWriter>
 
 #include <cmath>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -47,12 +48,19 @@ double scaledSide(int side, double scale)
 
 ImageRep::ImageRep(QImage image) : image_(std::move(image)) {}
 
+void ImageRep::allowEngineSizedImages()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(kAllocationLimitMB); });
+}
+
 ImageRep ImageRep::decode(const QByteArray& data)
 {
     if (data.isEmpty())
         return {};
     if (Jpeg2000Codec::isJpeg2000(data))
         return ImageRep(Jpeg2000Codec::decode(data));
+    allowEngineSizedImages();
     QByteArray copy = data;
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);

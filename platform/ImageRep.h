@@ -11,6 +11,15 @@ public:
     // Bitmap file types, numbered as the conversion run's format table numbers them.
     enum class FileType { TIFF = 0, BMP = 1, GIF = 2, JPEG = 3, PNG = 4, JPEG2000 = 5 };
 
+    // The most one decoded image may take, in MB. libheif refuses images of
+    // 32768 pixels or more on a side, so the largest picture the engine
+    // writes is 32767 x 32767, 4 bytes a pixel once decoded here.
+    static constexpr int kAllocationLimitMB = 4096;
+    // Lets Qt's image readers (the process's, previews too) allocate images
+    // up to that limit instead of their own 128 MB, which refuses photos
+    // above about 33 megapixels. Set once; decode calls it.
+    static void allowEngineSizedImages();
+
     ImageRep() = default;
     explicit ImageRep(QImage image);
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImageReader>
 #include <QPainter>
 
 #include <filesystem>
@@ -112,6 +113,50 @@ TEST(ImageRep, RefusesWhatItCannotDecodeOrScale)
     EXPECT_TRUE(ImageRep().scaled(0.5).isNull());
     EXPECT_TRUE(ImageRep(quadrants(4, 4)).scaled(0).isNull());
     EXPECT_TRUE(ImageRep().representation(ImageRep::FileType::PNG).isEmpty());
+}
+
+// A JPEG of the given size whose header says another: the reader must judge
+// the size before it allocates anything.
+QByteArray jpegClaiming(QSize stored, QSize claimed)
+{
+    QByteArray jpeg = ImageRep(quadrants(stored.width(), stored.height())).representation(ImageRep::FileType::JPEG, 90);
+    const qsizetype sof = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    if (sof < 0)
+        return {};
+    jpeg[sof + 5] = static_cast<char>(claimed.height() >> 8);
+    jpeg[sof + 6] = static_cast<char>(claimed.height() & 0xFF);
+    jpeg[sof + 7] = static_cast<char>(claimed.width() >> 8);
+    jpeg[sof + 8] = static_cast<char>(claimed.width() & 0xFF);
+    return jpeg;
+}
+
+TEST(ImageRep, DecodesPhotosOfEverySizeTheEngineWritesAndNoLarger)
+{
+    // Qt's own limit (128 MB) stopped at about 33.5 megapixels.
+    const struct {
+        QSize size;
+        bool decoded;
+    } cases[] = {
+        {{6720, 5040}, true},  // just above 33.5 megapixels
+        {{8064, 6048}, true},  // a 48-megapixel phone photo
+        {{65000, 65000}, false}, // 16 GB: beyond anything the engine writes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size.width() << "x" << c.size.height());
+        const QByteArray jpeg = c.decoded ? ImageRep(quadrants(c.size.width(), c.size.height()))
+                                                .representation(ImageRep::FileType::JPEG, 90)
+                                          : jpegClaiming({64, 48}, c.size);
+        ASSERT_FALSE(jpeg.isEmpty());
+        const ImageRep image = ImageRep::decode(jpeg);
+        EXPECT_EQ(!image.isNull(), c.decoded);
+        if (c.decoded) {
+            EXPECT_EQ(image.size(), c.size);
+            EXPECT_LE(channelDistance(image.image().pixel(c.size.width() - 1, 0), qRgb(30, 200, 30)), 3);
+        }
+    }
+    EXPECT_EQ(QImageReader::allocationLimit(), ImageRep::kAllocationLimitMB);
+    // The engine's largest output, 32767 pixels square, fits the limit.
+    EXPECT_LE(32767LL * 32767 * 4, static_cast<long long>(ImageRep::kAllocationLimitMB) << 20);
 }
 
 TEST(Jpeg2000Codec, KeepsAlphaAndPixelsExactly)

@@ -1,5 +1,6 @@
 #include "platform/PreviewPanel.h"
 
+#include "platform/ImageRep.h"
 #include "platform/Jpeg2000Codec.h"
 
 #include <QFile>
@@ -109,6 +110,7 @@ QImage PreviewPanel::loadImage(const QString& path)
         return QImage();
     if (Jpeg2000Codec::isJpeg2000(bytes))
         return Jpeg2000Codec::decode(bytes);
+    ImageRep::allowEngineSizedImages();
     return QImage::fromData(bytes);
 }
 

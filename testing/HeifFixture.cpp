@@ -83,19 +83,31 @@ void addImage(heif_context* context, heif_encoder* encoder, const HeifImageSpec&
               "add Exif block");
 }
 
+HeifEncoderPtr makeEncoder(heif_context* context, bool quick)
+{
+    heif_encoder* raw = nullptr;
+    check(heif_context_get_encoder_for_format(context, heif_compression_HEVC, &raw), "get encoder");
+    HeifEncoderPtr encoder(raw);
+    check(heif_encoder_set_lossy_quality(encoder.get(), quick ? 90 : 100), "set quality");
+    check(heif_encoder_set_lossless(encoder.get(), quick ? 0 : 1), "set lossless");
+    if (quick)
+        check(heif_encoder_set_parameter(encoder.get(), "preset", "ultrafast"), "set preset");
+    heif_encoder_set_logging_level(encoder.get(), 0);
+    return encoder;
+}
+
 } // namespace
 
 void HeifFixture::write(const std::string& path, const std::vector<HeifImageSpec>& images)
 {
     const HeifContextPtr context(heif_context_alloc());
-    heif_encoder* raw = nullptr;
-    check(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &raw), "get encoder");
-    const HeifEncoderPtr encoder(raw);
-    check(heif_encoder_set_lossy_quality(encoder.get(), 100), "set quality");
-    check(heif_encoder_set_lossless(encoder.get(), 1), "set lossless");
-    heif_encoder_set_logging_level(encoder.get(), 0);
-    for (const HeifImageSpec& spec : images)
+    HeifEncoderPtr encoders[2];
+    for (const HeifImageSpec& spec : images) {
+        HeifEncoderPtr& encoder = encoders[spec.quick ? 1 : 0];
+        if (!encoder)
+            encoder = makeEncoder(context.get(), spec.quick);
         addImage(context.get(), encoder.get(), spec);
+    }
     check(heif_context_write_to_file(context.get(), path.c_str()), "write file");
 }
 

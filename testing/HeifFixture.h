@@ -16,6 +16,7 @@ struct HeifImageSpec {
     std::vector<uint8_t> exif{}; // stored as-is as the image's "Exif" metadata item; empty: none
     std::vector<uint8_t> icc{};  // stored as-is as the image's ICC ('prof') colour profile; empty: none
     int orientation = 1;         // EXIF orientation value, stored as 'irot'/'imir' transformations
+    bool quick = false;          // lossy at x265's fastest preset: for large images whose exact samples do not matter
 };
 
 // Writes HEIC files at test time with libheif's HEVC encoder (x265).
