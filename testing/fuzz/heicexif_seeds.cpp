@@ -13,6 +13,12 @@
 #include <string>
 #include <vector>
 
+// x265 keeps some of its allocations until the process ends.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
