@@ -206,8 +206,9 @@ bool ViewController::AddHeicPath(const QString& path)
 
 void ViewController::dragDropViewFileList(const QStringList& paths)
 {
-    // Dropping is refused until the run has ended, stopping included.
-    if (run_.isRunning())
+    // Dropping is refused until the run has ended, stopping included, with
+    // the same answer as every other change of the list.
+    if (refuseWhileRunning())
         return;
     for (const QString& path : paths)
         AddHeicPath(path);

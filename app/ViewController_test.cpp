@@ -31,6 +31,7 @@
 #include <QTest>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -491,13 +492,15 @@ TEST_F(ViewControllerTest, StopBetweenRowsRefusesListChangesUntilTheWorkerHasLef
     EXPECT_EQ(alerts->informative.size(), alertsBefore + 3);
     EXPECT_EQ(alerts->informative.last(), Localized::string("HeicFileToing"));
     drop({heic("late.heic")});
+    EXPECT_EQ(alerts->informative.size(), alertsBefore + 4);
+    EXPECT_EQ(alerts->informative.last(), Localized::string("HeicFileToing"));
     controller->DAZEDiBtEvent();
     EXPECT_EQ(controller->numberOfRowsInTableView(), 3);
     EXPECT_FALSE(window->AddFileBt->isEnabled());
 
     release = true;
     waitForRunEnd();
-    EXPECT_EQ(alerts->informative.size(), alertsBefore + 3); // the stop shows no alert
+    EXPECT_EQ(alerts->informative.size(), alertsBefore + 4); // the stop shows no alert
     EXPECT_EQ(window->DazeDiBt->text(), Localized::string("Conversion"));
     EXPECT_TRUE(window->AddFileBt->isEnabled());
     EXPECT_TRUE(controller->TablePathArr().at(1)->ToPath().isEmpty());
@@ -507,6 +510,63 @@ TEST_F(ViewControllerTest, StopBetweenRowsRefusesListChangesUntilTheWorkerHasLef
 
     controller->DeleteEvent(controller->TablePathArr().at(0)); // idle again
     EXPECT_EQ(controller->numberOfRowsInTableView(), 2);
+}
+
+// Pixels of the window's teal title colour, as drawn (the glyphs' cores).
+int tealPixels(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += std::abs(c.red() - 18) < 30 && std::abs(c.green() - 105) < 30 && std::abs(c.blue() - 113) < 30;
+        }
+    return count;
+}
+
+// During a run the add button and every setting are disabled and look it (no
+// teal title), and a drop is answered with the refusal, not swallowed.
+TEST_F(ViewControllerTest, DuringARunTheAddButtonAndSettingsAreDisabledAndLookItAndADropIsRefused)
+{
+    window->show();
+    drop({heic("photo.heic")});
+    std::atomic<bool> inside{false};
+    std::atomic<bool> release{false};
+    const std::shared_ptr<void> releaseOnExit(nullptr, [&](void*) { release = true; });
+    ConversionWorker::Services services = controller->run().services();
+    const ConversionWorker::Engine engine = services.engine;
+    services.engine = [&](const std::string& in, const std::string& out, std::vector<std::string>& written, int32_t q) {
+        inside = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return engine(in, out, written, q);
+    };
+    controller->run().setServices(services);
+    controller->SaveCustomPathBTEvent();
+    QWidget* const controls[] = {window->OutFileType, window->SelectImageSize, window->ImageQuality, window->Exif,
+                                 window->AddFileBt, window->SelectPathBt};
+    for (QWidget* control : controls)
+        EXPECT_TRUE(control->isEnabled()) << control->metaObject()->className();
+    EXPECT_GT(tealPixels(window->Exif), 0);
+    EXPECT_GT(tealPixels(window->AddFileBt), 0);
+
+    controller->DAZEDiBtEvent();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inside.load(); }, 10000));
+    for (QWidget* control : controls)
+        EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+    EXPECT_EQ(tealPixels(window->Exif), 0) << "the disabled EXIF box still has a teal title";
+    EXPECT_EQ(tealPixels(window->AddFileBt), 0) << "the disabled add button still has a teal title";
+    alerts->informative.clear();
+    drop({heic("late.heic")});
+    EXPECT_EQ(alerts->informative, QStringList{Localized::string("HeicFileToing")});
+    EXPECT_EQ(controller->numberOfRowsInTableView(), 1);
+
+    release = true;
+    waitForRunEnd();
+    for (QWidget* control : controls)
+        EXPECT_TRUE(control->isEnabled()) << control->metaObject()->className();
+    EXPECT_GT(tealPixels(window->Exif), 0);
 }
 
 TEST_F(ViewControllerTest, ConvertsBothSamplePhotosToEveryFormat)

@@ -8,9 +8,10 @@ namespace NSButtonExtensions {
 void setTextColor(QAbstractButton& button, const QColor& colour)
 {
     // Push buttons draw their title in ButtonText, check boxes and radio
-    // buttons in WindowText; both cover every state.
+    // buttons in WindowText. The disabled state keeps the style's own greyed
+    // text, so a disabled control does not look enabled.
     QPalette palette = button.palette();
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         palette.setColor(group, QPalette::ButtonText, colour);
         palette.setColor(group, QPalette::WindowText, colour);
     }

@@ -6,7 +6,8 @@ class QAbstractButton;
 
 namespace NSButtonExtensions {
 
-// Shows the button's whole title in colour, whatever kind of button it is.
+// Shows the button's whole title in colour while it is enabled, whatever
+// kind of button it is.
 void setTextColor(QAbstractButton& button, const QColor& colour);
 
 } // namespace NSButtonExtensions
