@@ -421,11 +421,12 @@ TEST(Photoveer, ConvertsTheSamplePhotographsUpright)
         const char* name;
         int width, height;
     } samples[] = {{"iphone-landscape.heic", 4032, 3024}, {"iphone-portrait.heic", 3024, 4032}};
-    int converted = 0;
+    for (const auto& sample : samples) {
+        if (HeifFixture::samplePath(sample.name).empty())
+            GTEST_SKIP() << "sample photograph " << sample.name << " absent";
+    }
     for (const auto& sample : samples) {
         const std::string input = HeifFixture::samplePath(sample.name);
-        if (input.empty())
-            continue;
         for (bool writeExif : {false, true}) {
             SCOPED_TRACE(testing::Message() << sample.name << " writeExif " << writeExif);
             TempDir dir;
@@ -446,10 +447,7 @@ TEST(Photoveer, ConvertsTheSamplePhotographsUpright)
             EXPECT_TRUE(jpeg_test::fromTables(jpeg_test::readBytes(dir.file("photo.jpg")))
                         == jpeg_test::fromTables(jpeg_test::readBytes(dir.file("rows.jpg"))));
         }
-        ++converted;
     }
-    if (converted == 0)
-        GTEST_SKIP() << "no sample photographs";
 }
 
 } // namespace

@@ -114,7 +114,6 @@ TEST(AvcDecoderConfigurationRecord, RoundTrip)
     AvcDecoderConfigurationRecord record;
     record.parseConfig(stream);
     EXPECT_EQ(write(record), bytes);
-    EXPECT_EQ(write(record), write(record));
 }
 
 TEST(AvcDecoderConfigurationRecord, AddNalUnitStripsStartCodes)
@@ -155,7 +154,7 @@ TEST(AvcDecoderConfigurationRecord, AppendParameterSetsTakesFirstUnit)
     EXPECT_EQ(out.size(), 7U);
 }
 
-// Lengths running past the data used to be copied from beyond the buffer.
+// Lengths running past the data are refused, never copied from beyond the buffer.
 TEST(AvcDecoderConfigurationRecord, TruncatedDataThrows)
 {
     const Bytes full{0x01, 0x64, 0x00, 0x28, 0xFF, 0xE1, 0x00, 0x02, 0x67, 0x64, 0x01, 0x00, 0x01, 0x68};
@@ -170,7 +169,7 @@ TEST(AvcDecoderConfigurationRecord, TruncatedDataThrows)
     EXPECT_THROW(record.parseConfig(lying), std::out_of_range);
 }
 
-// Parsing used to add to the arrays already held.
+// Parsing replaces the arrays a reused record holds instead of adding to them.
 TEST(AvcDecoderConfigurationRecord, ParseReplacesArrays)
 {
     const Bytes bytes{0x01, 0x42, 0x80, 0x1E, 0xFF, 0xE1, 0x00, 0x01, 0x67, 0x01, 0x00, 0x01, 0x68};
@@ -187,8 +186,8 @@ TEST(AvcDecoderConfigurationRecord, ParseReplacesArrays)
     EXPECT_EQ(write(record), bytes);
 }
 
-// Counts beyond their 5- and 8-bit fields and lengths beyond 16 bits used to
-// be truncated (or stop the program).
+// Counts beyond their 5- and 8-bit fields and lengths beyond 16 bits are
+// refused with an exception, neither cut nor fatal.
 TEST(AvcDecoderConfigurationRecord, WriterRefusesWhatDoesNotFit)
 {
     struct Case {

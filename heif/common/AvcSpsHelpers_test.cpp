@@ -177,8 +177,8 @@ TEST(AvcSpsHelpers, ConfigValuesFromSps)
     }
 }
 
-// Crops larger than the picture, and sizes beyond the 16-bit fields, used to wrap
-// into small plausible sizes.
+// Crops larger than the picture, and sizes beyond the 16-bit fields, are
+// refused rather than wrapped into small plausible sizes.
 TEST(AvcSpsHelpers, ImpossibleSizesAreRefused)
 {
     struct Case {
@@ -368,7 +368,7 @@ TEST(AvcSpsHelpers, FourFourFourReadsTwelveScalingListFlags)
     EXPECT_EQ(sps.max_num_ref_frames, 1U);
 }
 
-// offset_for_ref_frame has 256 entries; a larger cycle used to write past it.
+// offset_for_ref_frame has 256 entries; a larger cycle is refused, never written past it.
 TEST(AvcSpsHelpers, RefFrameCycleAboveTableIsRefused)
 {
     for (std::uint32_t count : {256U, 257U, 100000U}) {

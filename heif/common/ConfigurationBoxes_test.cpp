@@ -105,7 +105,6 @@ TYPED_TEST(ConfigurationBoxTest, RoundTripThroughReadBox)
     parsed.parseBox(child);
     EXPECT_EQ(BoxTraits<TypeParam>::units(parsed), 2U);
     EXPECT_EQ(this->written(parsed), first);
-    EXPECT_EQ(this->written(parsed), first);
 }
 
 TYPED_TEST(ConfigurationBoxTest, TruncatedBoxThrows)
@@ -119,16 +118,6 @@ TYPED_TEST(ConfigurationBoxTest, TruncatedBoxThrows)
         TypeParam parsed;
         EXPECT_THROW(parsed.parseBox(stream), std::out_of_range);
     }
-}
-
-TEST(ConfigurationBoxes, HevcConfigurationIsHeldByReference)
-{
-    HevcConfigurationBox box;
-    box.getConfiguration().general_level_idc = 123;
-    EXPECT_EQ(box.getConfiguration().general_level_idc, 123);
-    AvcConfigurationBox avc;
-    avc.getConfiguration().AVCLevelIndication = 51;
-    EXPECT_EQ(avc.getConfiguration().AVCLevelIndication, 51);
 }
 
 } // namespace

@@ -167,8 +167,8 @@ TEST(HevcDecoderConfigurationRecord, AddNalUnitKeepsCountInStep)
     EXPECT_EQ(write(again), stream.getStorage());
 }
 
-// Units whose declared length runs past the data used to be copied from
-// beyond the buffer.
+// A unit whose declared length runs past the data is refused, never copied
+// from beyond the buffer.
 TEST(HevcDecoderConfigurationRecord, TruncatedDataThrows)
 {
     const Bytes full = recordHead(1) + Bytes{0x21, 0x00, 0x02, 0x00, 0x02, 0x42, 0x01, 0x00, 0x03, 0x44, 0x01, 0x02};
@@ -180,7 +180,7 @@ TEST(HevcDecoderConfigurationRecord, TruncatedDataThrows)
     EXPECT_THROW(parse(lying), std::out_of_range);
 }
 
-// Parsing used to add to the arrays already held, so a reused record grew.
+// Parsing replaces the arrays a reused record holds instead of adding to them.
 TEST(HevcDecoderConfigurationRecord, ParseReplacesArrays)
 {
     const Bytes bytes = recordHead(1) + Bytes{0x21, 0x00, 0x01, 0x00, 0x02, 0x42, 0x01};
@@ -196,8 +196,8 @@ TEST(HevcDecoderConfigurationRecord, ParseReplacesArrays)
     EXPECT_EQ(write(record), bytes);
 }
 
-// Counts and lengths beyond their 16-bit fields used to be truncated into a
-// record that misparses.
+// Counts and lengths beyond their 16-bit fields are refused rather than cut
+// into a record that misparses.
 TEST(HevcDecoderConfigurationRecord, WriterRefusesWhatDoesNotFit)
 {
     struct Case {
@@ -354,8 +354,8 @@ TEST(HevcDecoderConfigurationRecord, PictureSizeAfterConformanceWindow)
     EXPECT_EQ(record.getPicWidth(), 4032);
 }
 
-// A window larger than the picture used to wrap into a width near 65535, and
-// sizes beyond 16 bits were cut to their low bits.
+// A window larger than the picture, and sizes beyond 16 bits, are refused
+// rather than wrapped into a width near 65535 or cut to their low bits.
 TEST(HevcDecoderConfigurationRecord, ImpossibleSizesAreRefused)
 {
     HevcSpsFields wide;

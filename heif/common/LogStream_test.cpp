@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -12,7 +13,23 @@ protected:
     void TearDown() override { setLogLevel(1); }
 };
 
-TEST_F(LogStreamTest, StartingLevelWritesWarningsButNotInfo)
+// Checked in a fresh process: any test before this one may have set a level.
+void exitWithStartingLevel()
+{
+    const bool warnings = logWarning().isEnabled() && logError().isEnabled();
+    const bool info = logInfo().isEnabled();
+    std::_Exit(warnings && !info ? 0 : 10 + getLogLevel());
+}
+
+TEST(LogStreamStartTest, AProcessStartsWritingErrorsAndWarningsButNotInfo)
+{
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // runs the program anew, not a fork of this one
+    EXPECT_EXIT(exitWithStartingLevel(), testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
+TEST_F(LogStreamTest, WarningsGoToStandardOutputAndErrorsToStandardError)
 {
     setLogLevel(1);
     testing::internal::CaptureStdout();

@@ -330,13 +330,14 @@ std::string sampleOrSkip(const std::string& name)
 TEST(MetaBoxFiles, SamplePhotographs)
 {
     const std::string names[] = {"iphone-landscape.heic", "iphone-portrait.heic"};
-    int found = 0;
     for (const std::string& name : names) {
-        const std::string path = sampleOrSkip(name);
-        if (path.empty()) {
-            continue;
+        if (sampleOrSkip(name).empty()) {
+            GTEST_SKIP() << "sample photograph " << name << " absent";
         }
-        ++found;
+    }
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const std::string path = sampleOrSkip(name);
         checkFile(path);
         // The phone's own boxes come back byte for byte, unknown properties
         // included; only 'dinf' is left out and the order is the writer's.
@@ -344,9 +345,6 @@ TEST(MetaBoxFiles, SamplePhotographs)
         std::map<std::string, Bytes> original = childrenOf(parsed->metaBytes);
         original.erase("dinf");
         EXPECT_EQ(childrenOf(write(parsed->meta)), original);
-    }
-    if (found == 0) {
-        GTEST_SKIP() << "sample photographs absent";
     }
 }
 
@@ -411,7 +409,8 @@ TEST(MetaBoxFiles, EveryPrefixOfARealMetaBoxThrows)
     TempDir dir;
     HeifFixture::write(dir.file("exif.heic"), HeifImageSpec{.exif = HeifFixture::exifBlock(100)});
     std::vector<std::string> paths = {dir.file("exif.heic")};
-    if (const std::string sample = HeifFixture::samplePath("iphone-landscape.heic"); !sample.empty()) {
+    const std::string sample = HeifFixture::samplePath("iphone-landscape.heic");
+    if (!sample.empty()) {
         paths.push_back(sample);
     }
     for (const std::string& path : paths) {
@@ -429,5 +428,8 @@ TEST(MetaBoxFiles, EveryPrefixOfARealMetaBoxThrows)
             }
         }
         EXPECT_EQ(failures, whole.size());
+    }
+    if (sample.empty()) {
+        GTEST_SKIP() << "sample photograph iphone-landscape.heic absent: only the built file was cut";
     }
 }
