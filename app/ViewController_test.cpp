@@ -623,6 +623,8 @@ TEST_F(ViewControllerTest, ConvertsBothSamplePhotosToEveryFormat)
         for (int row = 0; row < 2; ++row) {
             const QByteArray bytes = output(row, jpgFolder, "JPG");
             EXPECT_TRUE(bytes.startsWith("\xFF\xD8\xFF"));
+            // The ticked box puts the photo's EXIF right after the start of image.
+            EXPECT_EQ(bytes.startsWith("\xFF\xD8\xFF\xE1"), exif);
             EXPECT_TRUE(storedUpright(bytes));
             const QImage image = ImageRep::decode(bytes).image();
             EXPECT_EQ(image.size(), upright[row]);
