@@ -1,5 +1,7 @@
 #include "heif/common/MediaBox.h"
 
+#include <stdexcept>
+
 MediaBox::MediaBox()
     : Box(FourCCInt("mdia"))
 {
@@ -47,6 +49,7 @@ void MediaBox::writeBox(BitStream& bitstr)
 void MediaBox::parseBox(BitStream& bitstr)
 {
     parseBoxHeader(bitstr);
+    bool hasHeader = false;
     while (bitstr.getBytesLeft() > 0) {
         FourCCInt childType;
         BitStream child = bitstr.readBox(childType);
@@ -56,6 +59,11 @@ void MediaBox::parseBox(BitStream& bitstr)
             mediaInformationBox.parseBox(child);
         } else if (childType == FourCCInt("mdhd")) {
             mediaHeaderBox.parseBox(child);
+            hasHeader = true;
         }
+    }
+    // Without one the media's time scale would be 0, and its times are divided by it.
+    if (!hasHeader) {
+        throw std::runtime_error("MediaBox: no 'mdhd' box");
     }
 }

@@ -19,7 +19,7 @@ public:
     const MediaInformationBox& getMediaInformationBox() const;
 
     void writeBox(BitStream& bitstr) override;
-    // Other children are passed over.
+    // Other children are passed over. Throws std::runtime_error without an 'mdhd'.
     void parseBox(BitStream& bitstr) override;
 
 private:

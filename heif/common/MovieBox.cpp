@@ -53,11 +53,13 @@ void MovieBox::writeBox(BitStream& bitstr)
 void MovieBox::parseBox(BitStream& bitstr)
 {
     parseBoxHeader(bitstr);
+    bool hasHeader = false;
     while (bitstr.getBytesLeft() > 0) {
         FourCCInt childType;
         BitStream child = bitstr.readBox(childType);
         if (childType == FourCCInt("mvhd")) {
             movieHeaderBox.parseBox(child);
+            hasHeader = true;
         } else if (childType == FourCCInt("trak")) {
             if (trackBoxes.size() >= Limits::maxChildBoxes) {
                 throw std::runtime_error("MovieBox: more tracks than the limit");
@@ -70,5 +72,9 @@ void MovieBox::parseBox(BitStream& bitstr)
         } else {
             logWarning() << "Skipping an unsupported box '" << childType << "' inside movie box." << std::endl;
         }
+    }
+    // Without one the movie's time scale would be 0, and times are divided by it.
+    if (!hasHeader) {
+        throw std::runtime_error("MovieBox: no 'mvhd' box");
     }
 }

@@ -22,7 +22,7 @@ public:
 
     void writeBox(BitStream& bitstr) override;
     // Tracks of other handlers are dropped; other children are passed over
-    // with a warning.
+    // with a warning. Throws std::runtime_error without an 'mvhd'.
     void parseBox(BitStream& bitstr) override;
 
 private:

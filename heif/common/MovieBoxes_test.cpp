@@ -47,9 +47,14 @@ Bytes hdlr(const std::string& handler)
     return fullBox("hdlr", 0, 0, cat({u32(0), str(handler), Bytes(12, 0), str("", true)}));
 }
 
+Bytes mdhd(std::uint32_t timeScale)
+{
+    return fullBox("mdhd", 0, 0, cat({u32(0), u32(0), u32(timeScale), u32(100), u16(0), u16(0)}));
+}
+
 Bytes trak(std::uint32_t id, const std::string& handler)
 {
-    return box("trak", cat({tkhdV0(id, 100, unity()), box("mdia", hdlr(handler))}));
+    return box("trak", cat({tkhdV0(id, 100, unity()), box("mdia", cat({mdhd(1000), hdlr(handler)}))}));
 }
 
 class MovieBoxes : public ::testing::Test
@@ -148,6 +153,8 @@ TEST_F(MovieBoxes, MediaHeader)
         EXPECT_EQ(header.getModificationTime(), 2u);
         EXPECT_EQ(written(header), c.box);
     }
+    // A media box without its header would leave the time scale at 0.
+    EXPECT_EQ(runtimeErrorOf([] { parsed<MediaBox>(box("mdia", hdlr("pict"))); }), "MediaBox: no 'mdhd' box");
     EXPECT_EQ(runtimeErrorOf([] {
                   parsed<MediaHeaderBox>(fullBox("mdhd", 0, 0, cat({u32(1), u32(2), u32(0), u32(5), u16(0), u16(0)})));
               }),
@@ -193,6 +200,8 @@ TEST_F(MovieBoxes, MovieKeepsImageSequenceTracks)
     EXPECT_EQ(movie.getTrackBoxes()[0]->getTrackHeaderBox().getTrackId(), 2u);
     EXPECT_EQ(movie.getMovieHeaderBox().getTimeScale(), 1000u);
     EXPECT_FALSE(movie.queryMovieFeature());
+
+    EXPECT_EQ(runtimeErrorOf([] { parsed<MovieBox>(box("moov", trak(2, "pict"))); }), "MovieBox: no 'mvhd' box");
 }
 
 TEST_F(MovieBoxes, EditBoxOfATrack)

@@ -73,6 +73,14 @@ void SampleGroupDescriptionBox::writeBox(BitStream& bitstr)
     if (groupingType.size() != 4) {
         throw std::runtime_error("SampleGroupDescriptionBox::writeBox: Invalid grouping_type length");
     }
+    // Entries of another size than the default length would be read back wrongly.
+    if (getVersion() == 1 && defaultLength != 0) {
+        for (const auto& entry : entries) {
+            if (entry->getSize() != defaultLength) {
+                throw std::runtime_error("SampleGroupDescriptionBox::writeBox: entry size differs from the default length");
+            }
+        }
+    }
     writeFullBoxHeader(bitstr);
     bitstr.writeString(groupingType);
     if (getVersion() == 1) {

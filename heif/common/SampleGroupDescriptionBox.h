@@ -28,7 +28,8 @@ public:
     // std::runtime_error when there is none.
     std::uint32_t getEntryIndexOfSampleId(std::uint32_t sampleId) const;
 
-    // Throws std::runtime_error without entries or with a grouping type not of 4 characters.
+    // Throws std::runtime_error without entries, with a grouping type not of 4
+    // characters, or with an entry whose size differs from a default length.
     void writeBox(BitStream& bitstr) override;
     void parseBox(BitStream& bitstr) override;
 

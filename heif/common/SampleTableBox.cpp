@@ -168,6 +168,10 @@ void SampleTableBox::parseBox(BitStream& bitstr)
         BitStream child = bitstr.readBox(childType);
         parseChild(childType, child);
     }
+    // A track without samples (as in a fragmented file's movie box) has no chunk runs to decode.
+    if (sampleSizeBox.getSampleCount() == 0 && sampleToChunkBox.getEntries().empty()) {
+        return;
+    }
     // Records past the track's last sample would never be used.
     sampleToChunkBox.decodeEntries(chunkOffsetBox.getChunkCount(), sampleSizeBox.getSampleCount());
 }

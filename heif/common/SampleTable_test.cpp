@@ -266,6 +266,13 @@ TEST_F(SampleTable, SampleGroupDescription)
     entry.setReferenceSampleIds(std::vector<std::uint32_t>(255, 1));
     EXPECT_EQ(entry.getSize(), 5u + 4 * 255);
 
+    // An entry read from a longer default length cannot be written back with it.
+    const Bytes padded = fullBox("sgpd", 1, 0, cat({str("refs"), u32(9), u32(1), u32(1), u8(0), u32(0)}));
+    SampleGroupDescriptionBox paddedBox = parsed<SampleGroupDescriptionBox>(padded);
+    BitStream paddedOut;
+    EXPECT_EQ(runtimeErrorOf([&] { paddedBox.writeBox(paddedOut); }),
+              "SampleGroupDescriptionBox::writeBox: entry size differs from the default length");
+
     SampleGroupDescriptionBox empty;
     empty.setGroupingType("refs");
     BitStream out;
@@ -339,6 +346,14 @@ TEST_F(SampleTable, ChildrenOfTheTable)
     EXPECT_EQ(table.getSampleGroupDescriptionBox("refs").getEntryIndexOfSampleId(8), 1u);
     EXPECT_THROW(table.getSampleGroupDescriptionBox("refs").getEntryIndexOfSampleId(7), std::runtime_error);
     EXPECT_EQ(table.getSampleToChunkBox().getSampleChunkIndex(1), 2u);
+
+    // A table without samples needs no chunk runs, so an empty table reads back.
+    SampleTableBox empty;
+    SampleTableBox emptyBack = parsed<SampleTableBox>(written(empty));
+    EXPECT_EQ(emptyBack.getSampleToChunkBox().getDecodedSampleCount(), 0u);
+    // Samples without chunk runs are refused.
+    const Bytes noRuns = box("stbl", cat({fullBox("stsc", 0, 0, u32(0)), stco, stsz}));
+    EXPECT_EQ(runtimeErrorOf([&] { parsed<SampleTableBox>(noRuns); }), "A SampleToChunkBox without entries");
 
     // Chunk runs that describe more samples than 'stsz' stop at its count.
     const Bytes huge = fullBox("stsc", 0, 0, cat({u32(1), u32(1), u32(0xFFFFFFFFu), u32(1)}));
