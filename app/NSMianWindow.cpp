@@ -1,6 +1,7 @@
 #include "app/NSMianWindow.h"
 
 #include "app/DragDropView.h"
+#include "app/ListColumns.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -19,13 +20,6 @@
 #include <QWindow>
 
 const char* const NSMianWindow::kColumns[4] = {"name", "size", "state", "delete"};
-
-namespace {
-
-// Column widths of the list, shared by its titles so they line up.
-constexpr int kWidths[4] = {380, 200, 200, 80};
-
-} // namespace
 
 NSMianWindow::NSMianWindow(QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
@@ -75,19 +69,24 @@ QWidget* NSMianWindow::makeListArea()
 
     TableNavigationView = new QWidget(DropView);
     auto* titles = new QHBoxLayout(TableNavigationView);
-    titles->setContentsMargins(8, 0, 0, 0);
+    titles->setSpacing(0);
     AllSelectBt = new QCheckBox(TableNavigationView);
     FileNameTitle = new QLabel(TableNavigationView);
     FileSizeTitle = new QLabel(TableNavigationView);
     FileStateTitle = new QLabel(TableNavigationView);
     FilePreViewTitle = new QLabel(TableNavigationView);
-    auto* nameTitle = new QHBoxLayout;
+    // The box and the name title head the name column together, the box
+    // where the rows have theirs.
+    auto* nameHeading = new QWidget(TableNavigationView);
+    auto* nameTitle = new QHBoxLayout(nameHeading);
+    nameTitle->setContentsMargins(8, 0, 0, 0);
     nameTitle->addWidget(AllSelectBt);
     nameTitle->addWidget(FileNameTitle, 1);
-    titles->addLayout(nameTitle, kWidths[0]);
-    titles->addWidget(FileSizeTitle, kWidths[1]);
-    titles->addWidget(FileStateTitle, kWidths[2]);
-    titles->addWidget(FilePreViewTitle, kWidths[3]);
+    titles->addWidget(nameHeading);
+    titles->addWidget(FileSizeTitle);
+    titles->addWidget(FileStateTitle);
+    titles->addWidget(FilePreViewTitle);
+    titles->addStretch(1);
 
     TableView = new QTableWidget(0, 4, DropView);
     TableView->horizontalHeader()->hide();
@@ -95,9 +94,8 @@ QWidget* NSMianWindow::makeListArea()
     TableView->setSelectionMode(QAbstractItemView::NoSelection);
     TableView->setShowGrid(false);
     TableView->verticalHeader()->setDefaultSectionSize(32);
-    for (int column = 0; column < 4; ++column)
-        TableView->setColumnWidth(column, kWidths[column]);
-    TableView->horizontalHeader()->setStretchLastSection(true);
+    TableView->setMinimumHeight(3 * 32 + 2 * TableView->frameWidth());
+    new ListColumns(TableView, TableNavigationView, {nameHeading, FileSizeTitle, FileStateTitle, FilePreViewTitle});
 
     AddHeicFileBt = new QPushButton(DropView);
     AddHeicFileBt->setMinimumHeight(120);
