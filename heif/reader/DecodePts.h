@@ -10,6 +10,8 @@
 // Turns the timing boxes of one track into its presentation timeline: from a
 // presentation time to the zero-based (decoding order) index of the sample
 // shown from then on. The boxes are not owned and must outlive this object.
+// Edit durations and media times are added as the plain numbers they are, so
+// they are only meaningful together when the movie and media time scales agree.
 class DecodePts
 {
 public:
