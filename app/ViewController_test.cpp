@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QColorSpace>
 #include <QComboBox>
 #include <QBuffer>
 #include <QDir>
@@ -68,7 +69,7 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The same size and colours, whatever the colour space tag (BMP and JPEG 2000 keep none).
+// The same size and colours, whatever the colour space tag (BMP keeps none).
 bool samePixels(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size())
@@ -639,11 +640,12 @@ TEST_F(ViewControllerTest, ConvertsBothSamplePhotosToEveryFormat)
         int index;
         const char* SaveSuff;
         QByteArray magic;
+        bool profile; // carries the photo's colour profile (Display P3)
     } formats[] = {
-        {1, "PNG", "\x89PNG"},
-        {2, "BMP", "BM"},
-        {3, "JPEG", QByteArray("\x00\x00\x00\x0CjP  ", 8)},
-        {4, "TIFF", "II*"},
+        {1, "PNG", "\x89PNG", true},
+        {2, "BMP", "BM", false},
+        {3, "JPEG", QByteArray("\x00\x00\x00\x0CjP  ", 8), true},
+        {4, "TIFF", "II*", true},
     };
     for (const auto& f : formats) {
         SCOPED_TRACE(f.SaveSuff);
@@ -655,8 +657,13 @@ TEST_F(ViewControllerTest, ConvertsBothSamplePhotosToEveryFormat)
             const QByteArray bytes = output(row, out, f.SaveSuff);
             EXPECT_TRUE(bytes.startsWith(f.magic));
             EXPECT_TRUE(storedUpright(bytes));
-            EXPECT_EQ(ImageRep::decode(bytes).size(), upright[row]);
-            EXPECT_TRUE(samePixels(ImageRep::decode(bytes).image(), reference[row]));
+            const QImage decoded = ImageRep::decode(bytes).image();
+            EXPECT_EQ(decoded.size(), upright[row]);
+            EXPECT_TRUE(samePixels(decoded, reference[row]));
+            if (f.profile) {
+                EXPECT_TRUE(reference[row].colorSpace().isValid());
+                EXPECT_EQ(decoded.colorSpace(), reference[row].colorSpace());
+            }
         }
     }
 

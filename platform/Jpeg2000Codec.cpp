@@ -2,7 +2,9 @@
 
 #include <openjpeg.h>
 
+#include <QColorSpace>
 #include <QRect>
+#include <QtEndian>
 #include <QThread>
 
 #include <algorithm>
@@ -131,6 +133,58 @@ OPJ_BOOL seekWrite(OPJ_OFF_T position, void* user)
 }
 
 constexpr int kTileSide = 1024;
+
+struct BoxSpan {
+    qsizetype start = -1;
+    qsizetype size = 0;
+};
+
+// The box of the given type among those lying in data[from, to).
+BoxSpan findBox(const QByteArray& data, qsizetype from, qsizetype to, const char* type)
+{
+    while (from + 8 <= to) {
+        quint64 size = qFromBigEndian<quint32>(data.constData() + from);
+        if (size == 0)
+            size = static_cast<quint64>(to - from);
+        else if (size == 1 && from + 16 <= to)
+            size = qFromBigEndian<quint64>(data.constData() + from + 8);
+        if (size < 8 || size > static_cast<quint64>(to - from))
+            return {};
+        if (std::memcmp(data.constData() + from + 4, type, 4) == 0)
+            return {from, static_cast<qsizetype>(size)};
+        from += static_cast<qsizetype>(size);
+    }
+    return {};
+}
+
+// The JP2 file with its colour box replaced by one that carries the ICC
+// profile (method 2). The library of this system sets the method for a
+// profile but writes none, so the box is put in here; boxes hold no file
+// offsets, so the rest of the file stays as it is. Unchanged when the file
+// is not laid out as expected or the profile does not fit a box.
+QByteArray withIccProfile(const QByteArray& jp2, const QByteArray& icc)
+{
+    constexpr qsizetype kMaxProfile = 0x7FFFFFFF - 64;
+    if (icc.isEmpty() || icc.size() > kMaxProfile)
+        return jp2;
+    const BoxSpan header = findBox(jp2, 0, jp2.size(), "jp2h");
+    if (header.start < 0 || qFromBigEndian<quint32>(jp2.constData() + header.start) == 1)
+        return jp2;
+    const BoxSpan colour = findBox(jp2, header.start + 8, header.start + header.size, "colr");
+    if (colour.start < 0)
+        return jp2;
+    QByteArray box(4, '\0');
+    qToBigEndian(static_cast<quint32>(11 + icc.size()), box.data());
+    box.append("colr", 4);
+    box.append(static_cast<char>(2)); // method: ICC profile
+    box.append(static_cast<char>(0)); // precedence
+    box.append(static_cast<char>(0)); // approximation
+    box.append(icc);
+    QByteArray out = jp2.left(colour.start) + box + jp2.mid(colour.start + colour.size);
+    qToBigEndian(static_cast<quint32>(header.size - colour.size + box.size()), out.data() + header.start);
+    return out;
+}
+
 
 // An image header without sample buffers: the samples go in tile by tile, so
 // the whole picture is never held a second time as 32-bit samples.
@@ -268,6 +322,11 @@ QImage qimageFromImage(const opj_image_t& image)
             pixel[3] = static_cast<uchar>(a);
         }
     }
+    if (image.icc_profile_buf && image.icc_profile_len > 0) {
+        const QByteArray icc(reinterpret_cast<const char*>(image.icc_profile_buf),
+                             static_cast<qsizetype>(image.icc_profile_len));
+        result.setColorSpace(QColorSpace::fromIccProfile(icc));
+    }
     return alpha ? result : result.convertToFormat(QImage::Format_RGB32);
 }
 
@@ -293,6 +352,7 @@ QByteArray Jpeg2000Codec::encode(const QImage& source)
     OpjImagePtr image = tiledImage(argb.width(), argb.height(), count);
     if (!image)
         return {};
+
     opj_cparameters_t parameters;
     opj_set_default_encoder_parameters(&parameters);
     parameters.tcp_numlayers = 1;
@@ -330,6 +390,10 @@ QByteArray Jpeg2000Codec::encode(const QImage& source)
         !writeTiles(codec.get(), stream.get(), argb, count) || !opj_end_compress(codec.get(), stream.get()))
         return {};
     stream.reset(); // flushes the last buffered bytes into the sink
+    // The samples stay in the photo's own colour space (Display P3 on
+    // phones): its profile goes into the file's colour box with them.
+    if (source.colorSpace().isValid())
+        return withIccProfile(out, source.colorSpace().iccProfile());
     return out;
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QtEndian>
 
 namespace {
 
@@ -85,6 +88,58 @@ TEST(Jpeg2000Codec, DecodedSamplesStayWithinABudgetWhateverTheHeaderDeclares)
             EXPECT_EQ(image.size(), QSize(static_cast<int>(c.width), static_cast<int>(c.height)));
         }
         EXPECT_LT(clock.elapsed(), 2000);
+    }
+}
+
+// The colour box of a JP2 file: its method (1 enumerated, 2 ICC) and the
+// profile bytes that follow for method 2, read from the bytes as the format
+// lays them out ('jp2h' holds 'ihdr' then 'colr').
+struct ColourBox {
+    int method = 0;
+    QByteArray profile;
+};
+
+ColourBox colourBox(const QByteArray& jp2)
+{
+    const qsizetype at = jp2.indexOf("colr");
+    if (at < 4)
+        return {};
+    const quint32 size = qFromBigEndian<quint32>(jp2.constData() + at - 4);
+    ColourBox box;
+    box.method = static_cast<unsigned char>(jp2.at(at + 4));
+    if (box.method == 2)
+        box.profile = jp2.mid(at + 7, static_cast<qsizetype>(size) - 11);
+    return box;
+}
+
+TEST(Jpeg2000Codec, CarriesTheImagesColourProfile)
+{
+    const struct {
+        const char* name;
+        QColorSpace space;
+    } cases[] = {
+        {"Display P3", QColorSpace(QColorSpace::DisplayP3)},
+        {"Adobe RGB", QColorSpace(QColorSpace::AdobeRgb)},
+        {"none", QColorSpace()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(qRgb(200, 40, 90));
+        image.setColorSpace(c.space);
+        const QByteArray jp2 = Jpeg2000Codec::encode(image);
+        ASSERT_FALSE(jp2.isEmpty());
+        const ColourBox box = colourBox(jp2);
+        const QImage decoded = Jpeg2000Codec::decode(jp2);
+        EXPECT_EQ(decoded.pixel(3, 3), image.pixel(3, 3));
+        if (!c.space.isValid()) {
+            EXPECT_EQ(box.method, 1);
+            EXPECT_FALSE(decoded.colorSpace().isValid());
+            continue;
+        }
+        EXPECT_EQ(box.method, 2);
+        EXPECT_EQ(box.profile, c.space.iccProfile());
+        EXPECT_EQ(decoded.colorSpace(), c.space);
     }
 }
 
