@@ -6,13 +6,21 @@
 #include "app/ViewController.h"
 #include "platform/Defaults.h"
 #include "user/AccountWindows.h"
+#include "user/web/WebLogin.h"
 
 #include <QApplication>
 #include <QMenuBar>
 
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
+    // The web engine's sandbox cannot start for root.
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
+    WebLogin::install();
     application.setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());
 
     NSMianWindow window;
@@ -28,5 +36,6 @@ int main(int argc, char** argv)
     const int status = application.exec();
     delegate.applicationWillTerminate();
     AccountWindows::resetAll();
+    WebLogin::release();
     return status;
 }

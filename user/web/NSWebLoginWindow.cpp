@@ -1,0 +1,39 @@
+#include "user/web/NSWebLoginWindow.h"
+
+namespace {
+
+std::unique_ptr<NSWebLoginWindow>& instanceSlot()
+{
+    static std::unique_ptr<NSWebLoginWindow> instance;
+    return instance;
+}
+
+} // namespace
+
+NSWebLoginWindow& NSWebLoginWindow::shareInstance()
+{
+    auto& instance = instanceSlot();
+    if (!instance)
+        instance = std::make_unique<NSWebLoginWindow>();
+    return *instance;
+}
+
+void NSWebLoginWindow::resetShareInstance()
+{
+    instanceSlot().reset();
+}
+
+void NSWebLoginWindow::LoadURL(const QString& url, std::uint64_t platform, NSWebViewLoginWindowDelegate* sender)
+{
+    delegate_ = sender;
+    delegateObject_ = dynamic_cast<QObject*>(sender);
+    delegateIsObject_ = !delegateObject_.isNull();
+    start(url, platform);
+}
+
+void NSWebLoginWindow::handOver(const QString& text, std::uint64_t platform)
+{
+    if (!delegate_ || (delegateIsObject_ && delegateObject_.isNull()))
+        return;
+    delegate_->urlLoginInfo(text, platform);
+}

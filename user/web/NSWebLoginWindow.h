@@ -1,0 +1,28 @@
+#pragma once
+
+#include "user/NSWebViewLoginWindowDelegate.h"
+#include "user/web/WebLoginWindow.h"
+
+#include <QPointer>
+
+#include <memory>
+
+// WeChat and QQ log-in pages for the Chinese log-in window.
+class NSWebLoginWindow : public WebLoginWindow {
+    Q_OBJECT
+public:
+    static NSWebLoginWindow& shareInstance();
+    static void resetShareInstance();
+
+    // Opens the page; the sender becomes the delegate that receives the text.
+    void LoadURL(const QString& url, std::uint64_t platform, NSWebViewLoginWindowDelegate* sender);
+
+protected:
+    void handOver(const QString& text, std::uint64_t platform) override;
+
+private:
+    NSWebViewLoginWindowDelegate* delegate_ = nullptr;
+    // Set when the delegate is a QObject, so a deleted one is never called.
+    QPointer<QObject> delegateObject_;
+    bool delegateIsObject_ = false;
+};
