@@ -676,7 +676,9 @@ TEST_F(ViewControllerTest, ConvertsBothSamplePhotosToEveryFormat)
         const QSize full = reference[row].size();
         const QByteArray bytes = output(row, scaled, "JPG");
         EXPECT_TRUE(bytes.startsWith(QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00", 11)));
-        EXPECT_EQ(ImageRep::decode(bytes).size(), QSize((full.width() * 3 + 9) / 10, (full.height() * 3 + 9) / 10));
+        const QImage decoded = ImageRep::decode(bytes).image();
+        EXPECT_EQ(decoded.size(), QSize((full.width() * 3 + 9) / 10, (full.height() * 3 + 9) / 10));
+        EXPECT_EQ(decoded.colorSpace(), reference[row].colorSpace()); // re-encoded with the photo's profile
     }
     EXPECT_TRUE(cacheEntries().isEmpty());
 }

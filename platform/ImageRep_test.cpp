@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
 #include <QPainter>
@@ -157,6 +158,32 @@ TEST(ImageRep, DecodesPhotosOfEverySizeTheEngineWritesAndNoLarger)
     EXPECT_EQ(QImageReader::allocationLimit(), ImageRep::kAllocationLimitMB);
     // The engine's largest output, 32767 pixels square, fits the limit.
     EXPECT_LE(32767LL * 32767 * 4, static_cast<long long>(ImageRep::kAllocationLimitMB) << 20);
+}
+
+TEST(ImageRep, EveryFileTypeButBmpKeepsTheColourProfileAtAnyScale)
+{
+    const struct {
+        ImageRep::FileType type;
+        bool profile;
+    } cases[] = {
+        {ImageRep::FileType::PNG, true},  {ImageRep::FileType::TIFF, true},     {ImageRep::FileType::JPEG, true},
+        {ImageRep::FileType::JPEG2000, true}, {ImageRep::FileType::BMP, false},
+    };
+    QImage image = quadrants(64, 48);
+    image.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    for (const auto& c : cases) {
+        for (double scale : {1.0, 0.5}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(c.type) << " at " << scale);
+            const QByteArray bytes = ImageRep(image).scaled(scale).representation(c.type, 90);
+            const QImage decoded = ImageRep::decode(bytes).image();
+            ASSERT_FALSE(decoded.isNull());
+            if (c.profile) {
+                EXPECT_EQ(decoded.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+            } else {
+                EXPECT_FALSE(decoded.colorSpace().isValid());
+            }
+        }
+    }
 }
 
 TEST(Jpeg2000Codec, KeepsAlphaAndPixelsExactly)

@@ -7,6 +7,8 @@
 
 #include <jpeglib.h>
 
+#include <QColorSpace>
+
 namespace {
 
 struct ErrorManager {
@@ -35,7 +37,7 @@ struct Compression {
     }
 };
 
-bool compress(Compression& job, const QImage& rgb, int quality)
+bool compress(Compression& job, const QImage& rgb, int quality, const QByteArray& icc)
 {
     job.info.err = jpeg_std_error(&job.errors.base);
     job.errors.base.error_exit = failWithJump;
@@ -52,6 +54,9 @@ bool compress(Compression& job, const QImage& rgb, int quality)
     job.info.write_JFIF_header = TRUE;
     jpeg_set_quality(&job.info, quality, TRUE);
     jpeg_start_compress(&job.info, TRUE);
+    if (!icc.isEmpty())
+        jpeg_write_icc_profile(&job.info, reinterpret_cast<const JOCTET*>(icc.constData()),
+                               static_cast<unsigned int>(icc.size()));
     while (job.info.next_scanline < job.info.image_height) {
         JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(static_cast<int>(job.info.next_scanline)));
         jpeg_write_scanlines(&job.info, &row, 1);
@@ -67,8 +72,10 @@ QByteArray JpegCodec::encode(const QImage& image, int quality)
     if (image.isNull())
         return {};
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    // The samples stay in the image's colour space, so its profile goes with them.
+    const QByteArray icc = image.colorSpace().isValid() ? image.colorSpace().iccProfile() : QByteArray();
     Compression job;
-    if (!compress(job, rgb, std::clamp(quality, 1, 100)) || !job.buffer)
+    if (!compress(job, rgb, std::clamp(quality, 1, 100), icc) || !job.buffer)
         return {};
     return QByteArray(reinterpret_cast<const char*>(job.buffer), static_cast<qsizetype>(job.size));
 }

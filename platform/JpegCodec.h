@@ -7,6 +7,7 @@
 class JpegCodec {
 public:
     // The image as a JPEG file at the given quality (1 to 100; other values are
-    // clamped). Alpha is dropped. Empty on failure.
+    // clamped), with the image's colour profile (APP2). Alpha is dropped.
+    // Empty on failure.
     static QByteArray encode(const QImage& image, int quality);
 };
