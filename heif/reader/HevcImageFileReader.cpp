@@ -2,6 +2,7 @@
 
 #include "heif/common/IdCounter.h"
 #include "heif/common/LogStream.h"
+#include "heif/common/MovieBox.h"
 #include "heif/reader/BrandRules.h"
 #include "heif/reader/ItemDataReader.h"
 #include "heif/reader/MetaContextBuilder.h"
@@ -167,8 +168,9 @@ void HevcImageFileReader::processMeta(BitStream& boxBytes)
 
 void HevcImageFileReader::processMovie(BitStream& boxBytes)
 {
-    // Tracks are not read yet: the movie box is held and dropped.
-    static_cast<void>(boxBytes);
+    // Parsed so that a malformed movie fails as it will once its tracks are read; not kept.
+    MovieBox movie;
+    movie.parseBox(boxBytes);
 }
 
 void HevcImageFileReader::computeFileFeatures()

@@ -3,11 +3,13 @@
 #include "heif/common/ImageGrid.h"
 #include "heif/common/ImageSpatialExtentsProperty.h"
 #include "heif/common/LogStream.h"
+#include "heif/common/MovieBox.h"
 #include "testing/BoxBytes.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -27,6 +29,13 @@ Bytes ftyp(const std::vector<std::string>& brands, const std::string& major = "h
     for (const std::string& brand : brands) {
         box.addCompatibleBrand(brand);
     }
+    return written(box);
+}
+
+Bytes movie()
+{
+    MovieBox box;
+    box.getMovieHeaderBox().setTimeScale(1000);
     return written(box);
 }
 
@@ -168,7 +177,8 @@ TEST_F(HevcImageFileReaderTest, RootBoxFailures)
     const Case cases[] = {
         {"two ftyp boxes", cat({heicType(), free, box("mdat", {1}), heicType()}), "code 2: Multiple ftyp boxes"},
         {"two meta boxes", cat({collectionFile(), fullBox("meta", 0, 0, {})}), "code 2: Multiple meta boxes"},
-        {"two moov boxes", cat({heicType(), box("moov", {}), box("moov", {})}), "code 2: Multiple moov boxes"},
+        {"two moov boxes", cat({heicType(), movie(), movie()}), "code 2: Multiple moov boxes"},
+        {"a movie box without its header", cat({heicType(), box("moov", {})}), "other: MovieBox: no 'mvhd' box"},
         {"a header cut short", cat({heicType(), u32(100), str("fr")}), "code 2: Error while reading file."},
         {"a box smaller than its header", cat({heicType(), u32(3), str("free")}), "code 2: Error while reading file."},
         {"a meta box cut short", cat({heicType(), u32(0xFFFFFFF0), str("meta"), u32(0), u32(0)}),
@@ -369,6 +379,24 @@ TEST_F(HevcImageFileReaderTest, AFileAndTheSameBytesInMemoryReadAlike)
         fileProperties.fileId = memoryProperties.fileId = 0;
         fileProperties.rootLevelMetaBoxProperties.contextId = memoryProperties.rootLevelMetaBoxProperties.contextId = 0;
         EXPECT_EQ(fileProperties, memoryProperties);
+    }
+}
+
+TEST_F(HevcImageFileReaderTest, ImageSequencesInitialize)
+{
+    // ffmpeg-made files with a movie box (see testdata/make_sequences.py).
+    for (const char* name : {"sequence-hevc.heics", "tracks.mp4"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(std::getenv("PHOTOVEER_SOURCE_DIR")) + "/testdata/" + name;
+        HevcImageFileReader reader;
+        std::string failure;
+        try {
+            reader.initialize(path);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(reader.getState(), HevcImageFileReader::State::Ready);
     }
 }
 
