@@ -66,6 +66,8 @@ TEST(ServerBaseTest, ApplyAimsTheAccountServersAtTheBase)
     EXPECT_EQ(api.CN_UrlHTTP(), QStringLiteral("http://127.0.0.1:4000/v1.0"));
     EXPECT_EQ(api.EN_UrlHTTP(), QStringLiteral("http://127.0.0.1:4000/v1.0"));
     EXPECT_TRUE(api.WXLoginUrl().startsWith(QStringLiteral("http://127.0.0.1:4000/")));
+    for (std::int64_t platform : {5, 6, 7})
+        EXPECT_EQ(api.SocialLoginUrl(platform), QStringLiteral("http://127.0.0.1:4000/twitter/authorization.html"));
 }
 
 TEST(ServerBaseTest, UpdateDocumentFollowsTheBaseUnlessItsOwnVariableIsSet)

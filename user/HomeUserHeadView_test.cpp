@@ -90,6 +90,7 @@ TEST_F(HomeUserHeadViewTest, LogoAndPasswordItemFollowThePlatform)
         EXPECT_EQ(head.PlatformLogo->pixmap().toImage(), NamedImage::load(QString::fromLatin1(c.image)).toImage());
         EXPECT_FALSE(head.PlatformLogo->pixmap().isNull());
         EXPECT_EQ(head.MenuModifyPassword->isVisible(), c.passwordItem);
+        expectTidyWindow(head.view(), {head.ServiceView, head.LoginView});
         HomeUserHeadView::resetShareInstance();
     }
 }
