@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -397,6 +398,60 @@ TEST_F(HevcImageFileReaderTest, ImageSequencesInitialize)
         }
         EXPECT_EQ(failure, "");
         EXPECT_EQ(reader.getState(), HevcImageFileReader::State::Ready);
+    }
+}
+
+// A string buffer that remembers the largest read asked of it.
+class MeasuringBuffer : public std::stringbuf
+{
+public:
+    explicit MeasuringBuffer(const std::string& bytes)
+        : std::stringbuf(bytes, std::ios::in)
+    {
+    }
+    std::streamsize largestRead = 0;
+
+protected:
+    std::streamsize xsgetn(char* destination, std::streamsize count) override
+    {
+        largestRead = std::max(largestRead, count);
+        return std::stringbuf::xsgetn(destination, count);
+    }
+};
+
+TEST_F(HevcImageFileReaderTest, DeclaredSizesNeverSizeAReadBeyondTheInput)
+{
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+    };
+    const Case cases[] = {
+        {"a meta box declaring 4 GiB", cat({heicType(), u32(0xFFFFFFFF), str("meta"), u32(0), u32(1), u32(2)})},
+        {"a free box declaring 2^40 bytes", cat({heicType(), u32(1), str("free"), u64(1ull << 40), u32(0)})},
+        {"an item extent declaring 4 GiB", [] {
+             MetaBox meta;
+             meta.setHandlerType("pict");
+             meta.addFileItem(1, "Exif", "", 0);
+             meta.addIlocExtent(1, 0, 0xFFFFFFFF);
+             meta.addIdatItem(2, "grid", "", gridPayload());
+             meta.addItemReference(FourCCInt("dimg"), 2, 1);
+             return cat({heicType(), written(meta)});
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MeasuringBuffer buffer(text(c.file));
+        std::istream input(&buffer);
+        HevcImageFileReader reader;
+        try {
+            reader.initialize(input);
+            const ContextId context = reader.getFileProperties().rootLevelMetaBoxProperties.contextId;
+            std::vector<std::uint8_t> data;
+            reader.readItemData(context, 1, data);
+        } catch (const std::exception&) {
+        }
+        EXPECT_LE(buffer.largestRead, static_cast<std::streamsize>(c.file.size()));
     }
 }
 
