@@ -6,6 +6,7 @@
 #include "heif/reader/BrandRules.h"
 #include "heif/reader/ItemDataReader.h"
 #include "heif/reader/MetaContextBuilder.h"
+#include "heif/reader/MovieParser.h"
 #include "heif/reader/RootBoxReader.h"
 
 #include <cctype>
@@ -168,9 +169,42 @@ void HevcImageFileReader::processMeta(BitStream& boxBytes)
 
 void HevcImageFileReader::processMovie(BitStream& boxBytes)
 {
-    // Parsed so that a malformed movie fails as it will once its tracks are read; not kept.
-    MovieBox movie;
-    movie.parseBox(boxBytes);
+    MovieBox movieBox;
+    movieBox.parseBox(boxBytes);
+    MovieRecords movie = MovieParser::parse(movieBox);
+    for (const TrackRecords& track : movie.tracks) {
+        // A track ID is a context ID: one that is taken would mix two contexts' records.
+        if (mContextInfo.count(track.trackId) != 0) {
+            throw Exception(FILE_READ_ERROR, "Track ID " + std::to_string(track.trackId) + " is taken.");
+        }
+    }
+    for (TrackRecords& track : movie.tracks) {
+        storeTrack(std::move(track));
+    }
+    mMovieProperties = MovieProperties();
+    mMatrix = std::move(movie.matrix);
+}
+
+void HevcImageFileReader::storeTrack(TrackRecords&& track)
+{
+    const ContextId id = track.trackId;
+    for (auto& [sample, codecType] : track.codecTypes) {
+        mCodecTypes[{id, sample}] = std::move(codecType);
+    }
+    for (const auto& [sample, descriptionIndex] : track.sampleDescriptionIndices) {
+        mDecoderConfigIds[{id, sample}] = {id, descriptionIndex};
+    }
+    for (auto& [descriptionIndex, sets] : track.parameterSets) {
+        mParameterSets[{id, descriptionIndex}] = std::move(sets);
+    }
+    for (const auto& [descriptionIndex, lengthSize] : track.nalLengthSizes) {
+        mNalLengthSizes[{id, descriptionIndex}] = lengthSize;
+    }
+    mTrackProperties[id] = std::move(track.properties);
+    mTrackContextInfo[id] = std::move(track.contextInfo);
+    ContextInfo context;
+    context.contextType = ContextType::Track;
+    mContextInfo[id] = context;
 }
 
 void HevcImageFileReader::computeFileFeatures()

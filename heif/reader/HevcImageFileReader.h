@@ -5,6 +5,7 @@
 #include "heif/common/MetaBox.h"
 #include "heif/reader/ImageFileReaderInterface.h"
 #include "heif/reader/ReaderContextInfo.h"
+#include "heif/reader/TrackRecords.h"
 
 #include <cstdint>
 #include <fstream>
@@ -95,6 +96,7 @@ private:
     void processFileType(BitStream& boxBytes);
     void processMeta(BitStream& boxBytes);
     void processMovie(BitStream& boxBytes);
+    void storeTrack(TrackRecords&& track);
     void computeFileFeatures();
     void publishFileProperties();
 

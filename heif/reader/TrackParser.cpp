@@ -1,0 +1,364 @@
+#include "heif/reader/TrackParser.h"
+
+#include "heif/common/AvcSampleEntry.h"
+#include "heif/common/DirectReferenceSampleListEntry.h"
+#include "heif/common/HevcSampleEntry.h"
+#include "heif/common/Limits.h"
+#include "heif/common/LogStream.h"
+#include "heif/common/MovieBox.h"
+#include "heif/common/SampleGroupDescriptionBox.h"
+#include "heif/reader/DecodePts.h"
+#include "heif/reader/ImageFileReaderInterface.h"
+
+#include <algorithm>
+#include <limits>
+#include <set>
+#include <string>
+
+namespace {
+
+constexpr std::uint32_t kUnknownDuration = 0xFFFFFFFF;
+
+[[noreturn]] void failTrack(ContextId trackId, const std::string& what)
+{
+    throw ImageFileReaderInterface::FileReaderException(ImageFileReaderInterface::FILE_READ_ERROR,
+                                                        "Track " + std::to_string(trackId) + ": " + what);
+}
+
+// Rounded up, so an edit never ends before the movie time it names.
+std::uint32_t toMediaTicks(std::uint64_t movieTicks, std::uint32_t movieTimeScale, std::uint32_t mediaTimeScale)
+{
+    constexpr std::uint64_t most = std::numeric_limits<std::uint32_t>::max();
+    const std::uint64_t whole = movieTicks / movieTimeScale;
+    const std::uint64_t rest = movieTicks % movieTimeScale;
+    if (whole > most) {
+        return static_cast<std::uint32_t>(most);
+    }
+    const std::uint64_t ticks = whole * mediaTimeScale + (rest * mediaTimeScale + movieTimeScale - 1) / movieTimeScale;
+    return static_cast<std::uint32_t>(std::min(ticks, most));
+}
+
+// Edit durations count in the movie's time scale, media times in the track's:
+// the timeline is built in the track's, so the durations are brought over.
+EditListBox inMediaTime(const EditListBox& edits, std::uint32_t movieTimeScale, std::uint32_t mediaTimeScale)
+{
+    EditListBox converted;
+    converted.setVersion(edits.getVersion());
+    converted.setFlags(edits.getFlags());
+    if (edits.getVersion() > 1) {
+        return converted;  // the timeline refuses it with the box's own message
+    }
+    for (std::uint32_t i = 0; i < edits.getEntryCount(); ++i) {
+        if (edits.getVersion() == 0) {
+            EditListBox::EntryVersion0 entry = edits.getEntryVersion0(i);
+            entry.segment_duration = toMediaTicks(entry.segment_duration, movieTimeScale, mediaTimeScale);
+            converted.addEntryVersion0(entry);
+        } else {
+            EditListBox::EntryVersion1 entry = edits.getEntryVersion1(i);
+            entry.segment_duration = toMediaTicks(entry.segment_duration, movieTimeScale, mediaTimeScale);
+            converted.addEntryVersion1(entry);
+        }
+    }
+    return converted;
+}
+
+const EditListBox* editListOf(const TrackBox& track)
+{
+    const std::shared_ptr<EditBox> editBox = track.getEditBox();
+    return editBox ? editBox->getEditListBox() : nullptr;
+}
+
+const SampleToGroupBox* refsGrouping(const SampleTableBox& table)
+{
+    for (const SampleToGroupBox& grouping : table.getSampleToGroupBoxes()) {
+        if (grouping.getGroupingType() == "refs") {
+            return &grouping;
+        }
+    }
+    return nullptr;
+}
+
+// The 'refs' entry a group description index names; none when it is another kind of entry.
+const DirectReferenceSampleListEntry* refsEntry(const SampleTableBox& table, std::uint32_t groupDescriptionIndex)
+{
+    const SampleGroupDescriptionBox& description = table.getSampleGroupDescriptionBox("refs");
+    return dynamic_cast<const DirectReferenceSampleListEntry*>(description.getEntry(groupDescriptionIndex));
+}
+
+}  // namespace
+
+TrackParser::TrackParser(const TrackBox& track, std::uint32_t movieTimeScale)
+    : track(track)
+    , sampleTable(track.getMediaBox().getMediaInformationBox().getSampleTableBox())
+    , movieTimeScale(movieTimeScale)
+{
+}
+
+TrackRecords TrackParser::parse()
+{
+    const TrackHeaderBox& header = track.getTrackHeaderBox();
+    records.trackId = header.getTrackId();
+    records.properties.trackId = records.trackId;
+    records.alternateGroup = header.getAlternateGroup();
+    records.contextInfo.displayWidth = header.getWidth() >> 16;
+    records.contextInfo.displayHeight = header.getHeight() >> 16;
+    readTiming();
+    readSamples();
+    readDecoderConfigurations();
+    readTrackFeatures();
+    readReferencesAndGroups();
+    return std::move(records);
+}
+
+void TrackParser::readTiming()
+{
+    const std::uint32_t mediaTimeScale = track.getMediaBox().getMediaHeaderBox().getTimeScale();
+    if (movieTimeScale == 0) {
+        failTrack(records.trackId, "the movie header's time scale is 0.");
+    }
+    if (mediaTimeScale == 0) {
+        failTrack(records.trackId, "the media header's time scale is 0.");
+    }
+    DecodePts timeline;
+    timeline.setTimeToSampleBox(&sampleTable.getTimeToSampleBox());
+    timeline.setCompositionOffsetBox(sampleTable.getCompositionOffsetBox().get());
+    EditListBox edits;
+    if (const EditListBox* movieEdits = editListOf(track)) {
+        edits = inMediaTime(*movieEdits, movieTimeScale, mediaTimeScale);
+        timeline.setEditListBox(&edits);
+    }
+    timeline.unravel();
+
+    TrackContextInfo& info = records.contextInfo;
+    const std::uint32_t duration = track.getTrackHeaderBox().getDuration();
+    if (duration == kUnknownDuration) {
+        info.pMap = timeline.getTime(mediaTimeScale);
+        if (info.pMap.empty()) {
+            failTrack(records.trackId, "no sample is ever shown, so its duration is unknown.");
+        }
+        // One sample interval past the last time: the mean interval.
+        const double last = static_cast<double>(info.pMap.rbegin()->first) / 1000.0;
+        const std::size_t count = info.pMap.size();
+        info.duration = last + (count < 2 ? 1.0 : last / static_cast<double>(count - 1));
+    } else {
+        info.duration = static_cast<double>(duration) / movieTimeScale;
+        info.pMap = timeline.getTimeLooped(mediaTimeScale, static_cast<std::uint64_t>(info.duration * 1000.0));
+    }
+}
+
+std::uint32_t TrackParser::checkedSampleCount() const
+{
+    const SampleSizeBox& sizes = sampleTable.getSampleSizeBox();
+    const std::uint32_t count = sizes.getSampleCount();
+    if (count > Limits::maxTimelineEntries) {
+        failTrack(records.trackId, "too many samples.");
+    }
+    if (sizes.getEntrySizes().size() < count) {
+        failTrack(records.trackId, "the sample size table is shorter than its sample count.");
+    }
+    std::uint64_t timedSamples = 0;
+    for (const TimeToSampleBox::Entry& entry : sampleTable.getTimeToSampleBox().getEntries()) {
+        timedSamples += entry.sample_count;
+    }
+    if (timedSamples != count) {
+        failTrack(records.trackId, "the decoding time table and the sample size table count different samples.");
+    }
+    if (sampleTable.getSampleToChunkBox().getDecodedSampleCount() < count) {
+        failTrack(records.trackId, "the sample-to-chunk table places fewer samples than the sample size table has.");
+    }
+    return count;
+}
+
+void TrackParser::readSamples()
+{
+    const std::uint32_t count = checkedSampleCount();
+    const SampleToChunkBox& chunks = sampleTable.getSampleToChunkBox();
+    const std::vector<std::uint32_t> sizes = sampleTable.getSampleSizeBox().getEntrySizes();
+    const std::vector<std::uint64_t> chunkOffsets = sampleTable.getChunkOffsetBox().getChunkOffsets();
+    const SampleDescriptionBox& descriptions = sampleTable.getSampleDescriptionBox();
+
+    std::vector<SampleInfo>& samples = records.contextInfo.samples;
+    samples.reserve(count);
+    std::set<std::uint32_t> entriesWithoutConstraints;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint32_t descriptionIndex = chunks.getSampleDescriptionIndex(i);
+        const auto* entry = descriptions.getSampleEntry<VisualSampleEntryBox>(descriptionIndex);
+        if (entry->getCodingConstraintsBox() == nullptr && entriesWithoutConstraints.insert(descriptionIndex).second) {
+            logWarning() << "Failed to read coding constraints from '" << entry->getType().getString()
+                         << "' sample entry type box; track " << records.trackId
+                         << " is read without coding constraints." << std::endl;
+        }
+        readSampleProperties(i, *entry);
+        records.codecTypes[i] = entry->getType().getString();
+        records.sampleDescriptionIndices[i] = descriptionIndex;
+
+        SampleInfo sample;
+        sample.sampleId = i;
+        sample.dataLength = sizes[i];
+        const std::uint32_t chunk = chunks.getSampleChunkIndex(i);
+        if (i > 0 && chunk == chunks.getSampleChunkIndex(i - 1)) {
+            sample.dataOffset = samples.back().dataOffset + samples.back().dataLength;
+        } else {
+            if (chunk == 0 || chunk > chunkOffsets.size()) {
+                failTrack(records.trackId, "a sample lies in a chunk the chunk offset table does not have.");
+            }
+            sample.dataOffset = chunkOffsets[chunk - 1];
+        }
+        sample.width = entry->getWidth();
+        sample.height = entry->getHeight();
+        sample.decodeDependencies = referencedSamples(i);
+        samples.push_back(std::move(sample));
+    }
+    for (const auto& [time, sampleIndex] : records.contextInfo.pMap) {
+        if (sampleIndex >= samples.size()) {
+            failTrack(records.trackId, "the timeline shows a sample the sample table does not have.");
+        }
+        samples[sampleIndex].compositionTimes.push_back(static_cast<std::uint32_t>(time));
+    }
+}
+
+void TrackParser::readSampleProperties(std::uint32_t index, const VisualSampleEntryBox& entry)
+{
+    SampleProperties properties;
+    properties.sampleId = index;
+    properties.sampleEntryType = entry.getType().getString();
+    properties.sampleDescriptionIndex = sampleTable.getSampleToChunkBox().getSampleDescriptionIndex(index);
+    if (const CodingConstraintsBox* constraints = entry.getCodingConstraintsBox()) {
+        if (constraints->getAllRefPicsIntra()) {
+            properties.sampleFeatures.insert(SampleFeature::IsAllReferencePicturesIntra);
+        }
+        if (constraints->getIntraPredUsed()) {
+            properties.sampleFeatures.insert(SampleFeature::IsIntraPredictionUsed);
+        }
+    }
+    properties.hasClap = entry.getCleanAperture() != nullptr;
+    for (const SampleToGroupBox& grouping : sampleTable.getSampleToGroupBoxes()) {
+        const std::uint32_t groupIndex = grouping.getSampleGroupDescriptionIndex(index);
+        if (groupIndex != 0) {
+            properties.sampleGroupsIndices[grouping.getGroupingType()] = groupIndex;
+        }
+    }
+    properties.sampleType = SampleType::OutputReferenceFrame;
+    const auto refs = properties.sampleGroupsIndices.find("refs");
+    if (refs != properties.sampleGroupsIndices.end()) {
+        const DirectReferenceSampleListEntry* entryOfSample = refsEntry(sampleTable, refs->second);
+        if (entryOfSample != nullptr && entryOfSample->getSampleId() == 0) {
+            properties.sampleType = SampleType::OutputNonReferenceFrame;
+        }
+    }
+    records.properties.sampleProperties[index] = std::move(properties);
+}
+
+// The samples this one refers to in its 'refs' group, by the sample IDs its entry lists.
+std::vector<std::uint32_t> TrackParser::referencedSamples(std::uint32_t index) const
+{
+    const SampleToGroupBox* grouping = refsGrouping(sampleTable);
+    if (grouping == nullptr) {
+        return {};
+    }
+    const std::uint32_t groupIndex = grouping->getSampleGroupDescriptionIndex(index);
+    if (groupIndex == 0) {
+        return {};
+    }
+    const DirectReferenceSampleListEntry* entry = refsEntry(sampleTable, groupIndex);
+    if (entry == nullptr) {
+        return {};
+    }
+    const SampleGroupDescriptionBox& description = sampleTable.getSampleGroupDescriptionBox("refs");
+    std::vector<std::uint32_t> referenced;
+    for (std::uint32_t sampleId : entry->getReferenceSampleIds()) {
+        referenced.push_back(grouping->getSampleId(description.getEntryIndexOfSampleId(sampleId)));
+    }
+    return referenced;
+}
+
+void TrackParser::readDecoderConfigurations()
+{
+    const std::vector<const SampleEntryBox*> entries = sampleTable.getSampleDescriptionBox().getSampleEntries();
+    for (std::uint32_t number = 1; number <= entries.size(); ++number) {
+        const SampleEntryBox* entry = entries[number - 1];
+        ParameterSetMap sets;
+        if (const auto* hevc = dynamic_cast<const HevcSampleEntry*>(entry)) {
+            const HevcDecoderConfigurationRecord& config = hevc->getHevcConfigurationBox().getConfiguration();
+            config.appendParameterSets(sets["VPS"], 32);
+            config.appendParameterSets(sets["SPS"], 33);
+            config.appendParameterSets(sets["PPS"], 34);
+            records.nalLengthSizes[number] = static_cast<std::uint8_t>(config.lengthSizeMinusOne + 1);
+        } else if (const auto* avc = dynamic_cast<const AvcSampleEntry*>(entry)) {
+            const AvcDecoderConfigurationRecord& config = avc->getAvcConfigurationBox().getConfiguration();
+            config.appendParameterSets(sets["SPS"], 7);
+            config.appendParameterSets(sets["PPS"], 8);
+            records.nalLengthSizes[number] = static_cast<std::uint8_t>(config.lengthSizeMinusOne + 1);
+        } else {
+            continue;
+        }
+        records.parameterSets[number] = std::move(sets);
+        const auto* visual = static_cast<const VisualSampleEntryBox*>(entry);
+        if (visual->getCleanAperture()) {
+            records.contextInfo.clapByEntry[number] = visual->getCleanAperture();
+        }
+    }
+}
+
+void TrackParser::readTrackFeatures()
+{
+    TrackFeatureSet& features = records.properties.trackFeatures;
+    const TrackHeaderBox& header = track.getTrackHeaderBox();
+    const std::uint32_t flags = header.getFlags();
+    if (flags & 1u) {
+        features.insert(TrackFeature::IsEnabled);
+    }
+    if (flags & 2u) {
+        features.insert(TrackFeature::IsInMovie);
+    }
+    if (flags & 4u) {
+        features.insert(TrackFeature::IsInPreview);
+    }
+    if (header.getAlternateGroup() != 0) {
+        features.insert(TrackFeature::HasAlternatives);
+    }
+    if (track.hasTrackReferences()) {
+        if (track.getTrackReferenceBox().hasReferenceType(FourCCInt("thmb"))) {
+            features.insert(TrackFeature::IsThumbnailImageSequence);
+        }
+        if (track.getTrackReferenceBox().hasReferenceType(FourCCInt("auxl"))) {
+            features.insert(TrackFeature::IsAuxiliaryImageSequence);
+        }
+    } else {
+        features.insert(TrackFeature::IsMasterImageSequence);
+    }
+    for (const SampleEntryBox* entry : sampleTable.getSampleDescriptionBox().getSampleEntries()) {
+        const auto* visual = dynamic_cast<const VisualSampleEntryBox*>(entry);
+        if (visual != nullptr && visual->getCodingConstraintsBox() != nullptr) {
+            features.insert(TrackFeature::HasCodingConstraints);
+        }
+    }
+    if (!sampleTable.getSampleToGroupBoxes().empty()) {
+        features.insert(TrackFeature::HasSampleGroups);
+    }
+    if (const EditListBox* edits = editListOf(track)) {
+        features.insert(TrackFeature::HasEditList);
+        if (edits->getFlags() == 1 && header.getDuration() == kUnknownDuration) {
+            features.insert(TrackFeature::HasInfiniteLoopPlayback);
+        }
+    }
+}
+
+void TrackParser::readReferencesAndGroups()
+{
+    if (track.hasTrackReferences()) {
+        for (const TrackReferenceTypeBox& reference : track.getTrackReferenceBox().getTrackReferenceTypeBoxes()) {
+            IdVector& ids = records.properties.referenceTrackIds[reference.getType().getString()];
+            ids.insert(ids.end(), reference.getTrackIds().begin(), reference.getTrackIds().end());
+        }
+    }
+    const std::uint32_t count = static_cast<std::uint32_t>(records.contextInfo.samples.size());
+    for (const SampleToGroupBox& grouping : sampleTable.getSampleToGroupBoxes()) {
+        IdVector& grouped = records.properties.groupedSamples[grouping.getGroupingType()];
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (grouping.getSampleGroupDescriptionIndex(i) != 0) {
+                grouped.push_back(i);
+            }
+        }
+    }
+}

@@ -1,0 +1,427 @@
+// Movie and track parsing, seen through the reader's queries on hand-built
+// image sequence files.
+#include "heif/common/MetaBox.h"
+#include "heif/reader/HevcImageFileReader.h"
+#include "testing/SequenceFileBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+using namespace testing_support;
+using box_bytes::Bytes;
+using Exception = ImageFileReaderInterface::FileReaderException;
+
+namespace {
+
+// A reader over bytes held as long as the reader.
+struct OpenFile
+{
+    explicit OpenFile(const Bytes& bytes)
+        : stream(std::string(bytes.begin(), bytes.end()))
+    {
+        reader.initialize(stream);
+    }
+
+    std::istringstream stream;
+    HevcImageFileReader reader;
+};
+
+// One NAL unit of `size` bytes behind a 4-byte length; the first payload byte marks the sample.
+Bytes sample(std::uint8_t mark, std::uint32_t size = 3)
+{
+    Bytes unit = {0x26, 0x01};
+    unit.resize(size, mark);
+    return box_bytes::cat({box_bytes::u32(size), unit});
+}
+
+// Three samples 100 ticks apart in a 1000-tick movie of 300 ticks.
+TrackSpec plainTrack(std::uint32_t trackId = 1)
+{
+    TrackSpec track;
+    track.trackId = trackId;
+    track.duration = 300;
+    track.sampleEntries = {SequenceFileBuilder::hvc1Entry(64, 48)};
+    track.timeToSample = {{3, 100}};
+    track.samples = {sample(0xA0), sample(0xA1), sample(0xA2)};
+    return track;
+}
+
+SequenceSpec sequence(std::vector<TrackSpec> tracks)
+{
+    SequenceSpec spec;
+    spec.tracks = std::move(tracks);
+    return spec;
+}
+
+std::vector<std::uint8_t> startCoded(const Bytes& storedSample)
+{
+    Bytes data = {0, 0, 0, 1};
+    data.insert(data.end(), storedSample.begin() + 4, storedSample.end());
+    return data;
+}
+
+std::vector<std::uint32_t> timesOf(const HevcImageFileReader& reader, ContextId track, ItemId sampleIndex)
+{
+    std::vector<std::uint32_t> times;
+    reader.getTimestampsOfItem(track, sampleIndex, times);
+    return times;
+}
+
+std::int32_t statusOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const Exception& error) {
+        return error.getStatusCode();
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST(TrackParser, SampleDataIsReadFromItsChunk)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<std::array<std::uint32_t, 3>> sampleToChunk;
+        std::uint32_t chunkGap;
+    };
+    const Case cases[] = {
+        {"one chunk: each sample follows the one before", {{1, 3, 1}}, 0},
+        {"two chunks apart: the second starts at its own offset", {{1, 2, 1}, {2, 1, 1}}, 17},
+        {"a chunk per sample, with gaps", {{1, 1, 1}}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackSpec track = plainTrack();
+        track.samples = {sample(0xB0, 10), sample(0xB1, 20), sample(0xB2, 30)};
+        track.sampleToChunk = c.sampleToChunk;
+        track.chunkGap = c.chunkGap;
+        OpenFile file(SequenceFileBuilder::build(sequence({track})));
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            std::vector<std::uint8_t> data;
+            file.reader.readItemData(1, i, data);
+            EXPECT_EQ(data, startCoded(track.samples[i])) << "sample " << i;
+        }
+    }
+}
+
+TEST(TrackParser, SizesTimesAndMatrix)
+{
+    TrackSpec track = plainTrack(7);
+    track.width = 0x01400000;
+    track.height = 0x00F08000;  // 240.5
+    track.duration = 3000;
+    track.timeToSample = {{10, 100}};
+    track.samples.assign(10, sample(0xC0));
+    track.edits = std::vector<EditSpec>{{1000, 0, 1}};
+    SequenceSpec spec = sequence({track});
+    spec.matrix = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+    OpenFile file(SequenceFileBuilder::build(spec));
+    HevcImageFileReader& reader = file.reader;
+
+    EXPECT_EQ(reader.getDisplayWidth(7), 320u);
+    EXPECT_EQ(reader.getDisplayHeight(7), 240u);
+    EXPECT_EQ(reader.getWidth(7, 9), 64u);
+    EXPECT_EQ(reader.getHeight(7, 9), 48u);
+    EXPECT_FLOAT_EQ(reader.getPlaybackDurationInSecs(7), 3.0f);
+    EXPECT_EQ(reader.getMatrix(), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    // The one-second edit is played three times to fill the three seconds.
+    EXPECT_EQ(timesOf(reader, 7, 0), (std::vector<std::uint32_t>{0, 1000, 2000}));
+    EXPECT_EQ(timesOf(reader, 7, 9), (std::vector<std::uint32_t>{900, 1900, 2900}));
+    ImageFileReaderInterface::TimestampMap timeline;
+    reader.getItemTimestamps(7, timeline);
+    EXPECT_EQ(timeline.size(), 30u);
+    EXPECT_EQ(timeline.rbegin()->first, 2900u);
+}
+
+TEST(TrackParser, TimesCountInTheTracksOwnTimeScale)
+{
+    // A 600-tick media in a 1000-tick movie: edit durations are movie time,
+    // media times and sample deltas media time. Half a second of nothing, then
+    // the three samples, 200 ticks (a third of a second) apart.
+    TrackSpec track = plainTrack();
+    track.mediaTimeScale = 600;
+    track.timeToSample = {{3, 200}};
+    track.duration = 1500;
+    track.edits = std::vector<EditSpec>{{500, -1, 1}, {1000, 0, 1}};
+    OpenFile file(SequenceFileBuilder::build(sequence({track})));
+    EXPECT_EQ(timesOf(file.reader, 1, 0), (std::vector<std::uint32_t>{500}));
+    EXPECT_EQ(timesOf(file.reader, 1, 1), (std::vector<std::uint32_t>{833}));
+    EXPECT_EQ(timesOf(file.reader, 1, 2), (std::vector<std::uint32_t>{1166}));
+    EXPECT_FLOAT_EQ(file.reader.getPlaybackDurationInSecs(1), 1.5f);
+}
+
+TEST(TrackParser, UnknownDurationTakesTheMeanSampleInterval)
+{
+    TrackSpec track = plainTrack();
+    track.duration = 0xFFFFFFFF;
+    track.timeToSample = {{3, 500}};
+    track.edits = std::vector<EditSpec>{{1500, 0, 1}};
+    track.editFlags = 1;
+    OpenFile file(SequenceFileBuilder::build(sequence({track})));
+    // Last time 1 s, three samples: 1 + 1/2 seconds.
+    EXPECT_FLOAT_EQ(file.reader.getPlaybackDurationInSecs(1), 1.5f);
+    const TrackFeatureSet& features = file.reader.getFileProperties().trackProperties.at(1).trackFeatures;
+    EXPECT_TRUE(features.count(TrackFeature::HasEditList));
+    EXPECT_TRUE(features.count(TrackFeature::HasInfiniteLoopPlayback));
+}
+
+TEST(TrackParser, CodingConstraintsGiveSampleAndTrackFeatures)
+{
+    struct Case
+    {
+        const char* name;
+        std::optional<std::pair<bool, bool>> constraints;
+        SampleFeatureSet sampleFeatures;
+        bool trackFeature;
+    };
+    const Case cases[] = {
+        {"intra prediction used", std::pair{false, true}, {SampleFeature::IsIntraPredictionUsed}, true},
+        {"both flags",
+         std::pair{true, true},
+         {SampleFeature::IsAllReferencePicturesIntra, SampleFeature::IsIntraPredictionUsed},
+         true},
+        {"no flags", std::pair{false, false}, {}, true},
+        {"no 'ccst' at all", std::nullopt, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackSpec track = plainTrack();
+        track.sampleEntries = {SequenceFileBuilder::hvc1Entry(64, 48, 3, c.constraints)};
+        ::testing::internal::CaptureStdout();
+        OpenFile file(SequenceFileBuilder::build(sequence({track})));
+        const std::string warnings = ::testing::internal::GetCapturedStdout();
+        const TrackProperties& properties = file.reader.getFileProperties().trackProperties.at(1);
+        EXPECT_EQ(properties.sampleProperties.at(2).sampleFeatures, c.sampleFeatures);
+        EXPECT_EQ(properties.trackFeatures.count(TrackFeature::HasCodingConstraints) == 1, c.trackFeature);
+        const bool warned = warnings.find("Failed to read coding constraints from 'hvc1'") != std::string::npos;
+        EXPECT_EQ(warned, !c.constraints) << warnings;
+    }
+}
+
+TEST(TrackParser, MissingCodingConstraintsLeaveTheRootMetaReadable)
+{
+    MetaBox meta;
+    meta.setHandlerType("pict");
+    const std::vector<std::uint8_t> exif = {0, 0, 0, 0, 'M', 'M', 0, 42};
+    meta.addIdatItem(1, "Exif", "", exif);
+    BitStream metaBytes;
+    meta.writeBox(metaBytes);
+
+    TrackSpec track = plainTrack();
+    track.sampleEntries = {SequenceFileBuilder::hvc1Entry(64, 48, 3, std::nullopt)};
+    SequenceSpec spec = sequence({track});
+    spec.brands = {"msf1", "hevc", "mif1", "heic"};
+    spec.rootMeta = metaBytes.getStorage();
+    ::testing::internal::CaptureStdout();
+    OpenFile file(SequenceFileBuilder::build(spec));
+    ::testing::internal::GetCapturedStdout();
+
+    const ContextId root = file.reader.getFileProperties().rootLevelMetaBoxProperties.contextId;
+    EXPECT_EQ(file.reader.getMetadataItemTypes(root), (std::map<ItemId, std::string>{{1, "Exif"}}));
+    std::vector<std::uint8_t> data;
+    file.reader.readItemData(root, 1, data);
+    EXPECT_EQ(data, exif);
+    file.reader.readItemData(1, 0, data);
+    EXPECT_EQ(data, startCoded(track.samples[0]));
+}
+
+TEST(TrackParser, TrackFeaturesReferencesAndAlternates)
+{
+    TrackSpec master = plainTrack(1);
+    master.alternateGroup = 2;
+    TrackSpec thumbnail = plainTrack(2);
+    thumbnail.references = {{"thmb", {1}}};
+    thumbnail.flags = 1;
+    TrackSpec auxiliary = plainTrack(3);
+    auxiliary.references = {{"auxl", {1}}, {"cdsc", {2, 1}}};
+    auxiliary.alternateGroup = 2;
+    TrackSpec other = plainTrack(4);
+    other.alternateGroup = 2;
+    other.handler = "vide";  // not an image sequence: left out
+    OpenFile file(SequenceFileBuilder::build(sequence({master, thumbnail, auxiliary, other})));
+    const FileProperties& properties = file.reader.getFileProperties();
+
+    using F = TrackFeature;
+    ASSERT_EQ(properties.trackProperties.size(), 3u);
+    EXPECT_EQ(properties.trackProperties.at(1).trackFeatures,
+              (TrackFeatureSet{F::IsMasterImageSequence, F::IsEnabled, F::IsInMovie, F::IsInPreview, F::HasAlternatives,
+                               F::HasCodingConstraints, F::HasLinkedAuxiliaryImageSequence,
+                               F::HasLinkedThumbnailImageSequence}));
+    EXPECT_EQ(properties.trackProperties.at(2).trackFeatures,
+              (TrackFeatureSet{F::IsThumbnailImageSequence, F::IsEnabled, F::HasCodingConstraints}));
+    EXPECT_EQ(properties.trackProperties.at(3).trackFeatures,
+              (TrackFeatureSet{F::IsAuxiliaryImageSequence, F::IsEnabled, F::IsInMovie, F::IsInPreview,
+                               F::HasAlternatives, F::HasCodingConstraints}));
+    EXPECT_EQ(properties.trackProperties.at(1).alternateTrackIds, (IdVector{3}));
+    EXPECT_EQ(properties.trackProperties.at(3).alternateTrackIds, (IdVector{1}));
+    EXPECT_TRUE(properties.trackProperties.at(2).alternateTrackIds.empty());
+    EXPECT_EQ(properties.trackProperties.at(3).referenceTrackIds,
+              (std::map<std::string, IdVector>{{"auxl", {1}}, {"cdsc", {2, 1}}}));
+    EXPECT_EQ(properties.fileFeatures.count(FileFeature::HasImageSequence), 1u);
+    EXPECT_EQ(properties.fileFeatures.count(FileFeature::HasAlternateTracks), 1u);
+    EXPECT_THROW(file.reader.getDisplayWidth(4), Exception);
+}
+
+TEST(TrackParser, ReferenceSampleGroupsGiveTypesAndDependencies)
+{
+    TrackSpec track = plainTrack();
+    track.timeToSample = {{4, 100}};
+    track.duration = 400;
+    track.samples = {sample(0xD0), sample(0xD1), sample(0xD2), sample(0xD3)};
+    // Sample 0 is picture 1, sample 1 picture 2 referring to 1, samples 2 and 3
+    // refer to 2 and are never referred to (picture id 0).
+    track.sampleTableExtras = {SequenceFileBuilder::sampleToGroup("refs", {{1, 1}, {1, 2}, {2, 3}}),
+                               SequenceFileBuilder::refsDescription({{1, {}}, {2, {1}}, {0, {2}}})};
+    OpenFile file(SequenceFileBuilder::build(sequence({track})));
+    HevcImageFileReader& reader = file.reader;
+
+    IdVector list;
+    reader.listItemsOfType(1, "out_ref", list);
+    EXPECT_EQ(list, (IdVector{0, 1}));
+    reader.listItemsOfType(1, "out_non_ref", list);
+    EXPECT_EQ(list, (IdVector{2, 3}));
+    reader.listItemsOfType(1, "non_out_ref", list);
+    EXPECT_TRUE(list.empty());
+    reader.listItemsOfType(1, "display", list);
+    EXPECT_EQ(list, (IdVector{0, 1, 2, 3}));
+
+    IdVector dependencies;
+    reader.listItemDependencies(1, 0, dependencies);
+    EXPECT_EQ(dependencies, (IdVector{0}));
+    dependencies.clear();
+    reader.listItemDependencies(1, 3, dependencies);
+    EXPECT_EQ(dependencies, (IdVector{1}));
+
+    ImageFileReaderInterface::IdTimePairs order;
+    reader.getItemsInDecodingOrder(1, order);
+    const ImageFileReaderInterface::IdTimePairs expected = {
+        {0, 0}, {0, 0xFFFFFFFF}, {1, 100}, {1, 0xFFFFFFFF}, {2, 200}, {1, 0xFFFFFFFF}, {3, 300}};
+    EXPECT_EQ(order, expected);
+
+    const TrackProperties& properties = reader.getFileProperties().trackProperties.at(1);
+    EXPECT_EQ(properties.groupedSamples.at("refs"), (IdVector{0, 1, 2, 3}));
+    EXPECT_EQ(properties.sampleProperties.at(3).sampleGroupsIndices.at("refs"), 3u);
+    EXPECT_TRUE(properties.trackFeatures.count(TrackFeature::HasSampleGroups));
+}
+
+TEST(TrackParser, DecoderConfigurationsPerSampleEntry)
+{
+    TrackSpec track = plainTrack();
+    track.sampleEntries = {SequenceFileBuilder::hvc1Entry(64, 48, 1, std::pair{false, true}, true),
+                           SequenceFileBuilder::avc1Entry(32, 16, 0)};
+    track.sampleToChunk = {{1, 1, 1}, {2, 1, 2}};
+    // Sample 0: HEVC with 2-byte lengths; samples 1 and 2: AVC with 1-byte lengths.
+    track.samples = {{0, 3, 0x26, 0x01, 0xAA, 0, 2, 0x02, 0x01}, {2, 0x65, 0x88, 1, 0x41}, {1, 0x65}};
+    OpenFile file(SequenceFileBuilder::build(sequence({track})));
+    HevcImageFileReader& reader = file.reader;
+
+    std::vector<std::uint8_t> data;
+    reader.readItemData(1, 0, data);
+    EXPECT_EQ(data, (Bytes{0, 0, 0, 1, 0x26, 0x01, 0xAA, 0, 0, 1, 0x02, 0x01}));
+    reader.readItemData(1, 1, data);
+    EXPECT_EQ(data, (Bytes{0, 0, 0, 1, 0x65, 0x88, 0, 0, 1, 0x41}));
+    EXPECT_EQ(reader.getCodecType(1, 0), "hvc1");
+    EXPECT_EQ(reader.getCodecType(1, 2), "avc1");
+    EXPECT_EQ(reader.getTypeOfItem(1, 2), "avc1");
+    EXPECT_EQ(reader.getWidth(1, 2), 32u);
+
+    reader.getItemDataWithDecoderParameters(1, 0, data);
+    const Bytes hevcExpected = box_bytes::cat({{0, 0, 0, 1}, SequenceFileBuilder::vps(), {0, 0, 0, 1},
+                                               SequenceFileBuilder::sps(), {0, 0, 0, 1}, SequenceFileBuilder::pps(),
+                                               {0, 0, 1, 0x26, 0x01, 0xAA, 0, 0, 1, 0x02, 0x01}});
+    EXPECT_EQ(data, hevcExpected);
+    reader.getItemDataWithDecoderParameters(1, 2, data);
+    const Bytes avcExpected = box_bytes::cat({{0, 0, 0, 1}, SequenceFileBuilder::avcSps(), {0, 0, 0, 1},
+                                              SequenceFileBuilder::avcPps(), {0, 0, 1, 0x65}});
+    EXPECT_EQ(data, avcExpected);
+
+    EXPECT_EQ(reader.getClapProperty(1, 1), (CleanApertureRecord{62, 1, 46, 1, 0, 1, 0, 1}));
+    EXPECT_EQ(statusOf([&] { reader.getClapProperty(1, 2); }), 8);
+    EXPECT_TRUE(reader.getFileProperties().trackProperties.at(1).sampleProperties.at(0).hasClap);
+    EXPECT_FALSE(reader.getFileProperties().trackProperties.at(1).sampleProperties.at(1).hasClap);
+}
+
+TEST(TrackParser, SampleQueriesRefuseWhatTheTrackDoesNotHave)
+{
+    TrackSpec track = plainTrack();
+    track.samples[1] = {0, 0, 0, 9, 0x26, 0x01, 0xAA};  // a unit longer than the sample
+    track.samples[2] = {0, 0, 0, 1, 0x26, 0, 0};         // a length field cut short
+    OpenFile file(SequenceFileBuilder::build(sequence({track})));
+    HevcImageFileReader& reader = file.reader;
+    std::vector<std::uint8_t> data;
+
+    try {
+        reader.readItemData(1, 3, data);
+        ADD_FAILURE() << "no exception";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.getStatusCode(), 4);
+        EXPECT_STREQ(error.what(), "Requested frame out of index");
+    }
+    EXPECT_EQ(statusOf([&] { reader.readItemData(1, 1, data); }), 2);
+    EXPECT_EQ(statusOf([&] { reader.readItemData(1, 2, data); }), 2);
+    IdVector ids;
+    EXPECT_EQ(statusOf([&] { reader.listItemsOfType(1, "frames", ids); }), 4);
+    EXPECT_EQ(statusOf([&] { reader.getDisplayWidth(99); }), 5);
+    EXPECT_THROW(reader.getWidth(1, 3), std::out_of_range);
+    EXPECT_THROW(reader.getTypeOfItem(1, 3), std::out_of_range);
+    EXPECT_EQ(statusOf([&] { reader.getCodecType(1, 3); }), 6);
+    EXPECT_EQ(statusOf([&] { reader.listReferencesTo(1, 0, "thmb", ids); }), 5);
+    EXPECT_EQ(statusOf([&] { reader.getPrimaryItemId(1); }), 5);
+    EXPECT_EQ(statusOf([&] { reader.getProtectionSchemeInfo(1, 0); }), 5);
+    // The sample whose data is sound still reads after the refusals.
+    reader.readItemData(1, 0, data);
+    EXPECT_EQ(data, startCoded(track.samples[0]));
+}
+
+TEST(TrackParser, TablesThatDoNotFitTogetherAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(SequenceSpec&)> change;
+        std::int32_t status;  // -1: an error of the box classes
+    };
+    const Case cases[] = {
+        {"movie time scale 0", [](SequenceSpec& s) { s.movieTimeScale = 0; }, -1},
+        {"media time scale 0", [](SequenceSpec& s) { s.tracks[0].mediaTimeScale = 0; }, -1},
+        {"more decoding times than samples", [](SequenceSpec& s) { s.tracks[0].timeToSample = {{4, 100}}; }, 2},
+        {"fewer decoding times than samples", [](SequenceSpec& s) { s.tracks[0].timeToSample = {{2, 100}}; }, 2},
+        {"chunks place fewer samples",
+         [](SequenceSpec& s) {
+             s.tracks[0].sampleToChunk = {{1, 1, 1}};
+             s.tracks[0].chunkOffsets = {100, 200};
+         },
+         2},
+        {"unknown duration and nothing shown",
+         [](SequenceSpec& s) {
+             s.tracks[0].duration = 0xFFFFFFFF;
+             s.tracks[0].edits = std::vector<EditSpec>{};
+         },
+         2},
+        {"two tracks with one ID", [](SequenceSpec& s) { s.tracks.push_back(s.tracks[0]); }, 2},
+        {"sample description index past the entries",
+         [](SequenceSpec& s) { s.tracks[0].sampleToChunk = {{1, 1, 2}}; }, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SequenceSpec spec = sequence({plainTrack()});
+        c.change(spec);
+        const Bytes bytes = SequenceFileBuilder::build(spec);
+        std::istringstream stream(std::string(bytes.begin(), bytes.end()));
+        HevcImageFileReader reader;
+        if (c.status >= 0) {
+            EXPECT_EQ(statusOf([&] { reader.initialize(stream); }), c.status);
+        } else {
+            EXPECT_THROW(reader.initialize(stream), std::runtime_error);
+        }
+    }
+}
