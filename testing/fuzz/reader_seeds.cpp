@@ -1,6 +1,6 @@
 // Writes the seeds of the reader fuzz target into the folder given as the first
 // argument: a small file built with items in 'mdat', in 'idat' and cut from
-// other items, the committed depth file, files made by heif-enc, and the sample
+// other items, the committed depth file and image sequences, files made by heif-enc, and the sample
 // photographs cut after their 'meta' box (their tile data adds nothing).
 
 #include "heif/common/FileTypeBox.h"
@@ -136,6 +136,10 @@ int main(int argc, char** argv)
     fs::create_directories(folder);
     writeFile(folder / "built.heic", builtFile());
     writeFile(folder / "depth.heic", readFile(root / "testdata" / "depth.heic"));
+    // The ffmpeg-made image sequences: tracks, edit lists, composition offsets.
+    for (const char* sequence : {"sequence-hevc.heics", "tracks.mp4", "negative-cts.mp4", "sequence.mov"}) {
+        writeFile(folder / sequence, readFile(root / "testdata" / sequence));
+    }
     for (const char* sample : {"iphone-landscape.heic", "iphone-portrait.heic"}) {
         const fs::path path = root.parent_path() / "shared" / "samples" / sample;
         if (fs::exists(path)) {
