@@ -425,3 +425,17 @@ TEST(TrackParser, TablesThatDoNotFitTogetherAreRefused)
         }
     }
 }
+
+TEST(TrackParser, HevcSamplesOfAnHev1EntryConvertLikeHvc1)
+{
+    TrackSpec track = plainTrack();
+    track.sampleEntries = {SequenceFileBuilder::hvc1Entry(64, 48, 3, std::pair{false, true}, false, "hev1")};
+    OpenFile file(SequenceFileBuilder::build(sequence({track})));
+    EXPECT_EQ(file.reader.getCodecType(1, 0), "hev1");
+    std::vector<std::uint8_t> data;
+    file.reader.readItemData(1, 1, data);
+    EXPECT_EQ(data, startCoded(track.samples[1]));
+    file.reader.getItemDataWithDecoderParameters(1, 1, data);
+    EXPECT_EQ(data.size(), 3 * 4 + SequenceFileBuilder::vps().size() + SequenceFileBuilder::sps().size()
+                               + SequenceFileBuilder::pps().size() + track.samples[1].size() - 1);
+}
