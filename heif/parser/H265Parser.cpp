@@ -97,6 +97,9 @@ bool H265Parser::endsAccessUnit(const NalUnit& unit, bool firstOfAu, bool seenVc
 bool H265Parser::parseNextAccessUnit(AccessUnit& accessUnit)
 {
     accessUnit = AccessUnit{};
+    // Every access unit returned counts, pictureless ones (a lone SEI at the end) too.
+    accessUnit.decodeIndex = nextDecodeIndex;
+    accessUnit.outputIndex = nextDecodeIndex < outputOrder.size() ? outputOrder[nextDecodeIndex] : 0;
     slices.clear();
     bool firstOfAu = true;
     bool seenVcl = false;
@@ -104,7 +107,15 @@ bool H265Parser::parseNextAccessUnit(AccessUnit& accessUnit)
         if (buffer.empty() && !reader.readNalUnit(buffer)) {
             break;
         }
-        if (endsAccessUnit(buffer, firstOfAu, seenVcl)) {
+        bool ends = false;
+        try {
+            ends = endsAccessUnit(buffer, firstOfAu, seenVcl);
+        } catch (...) {
+            // Dropped, so that a caller that goes on does not meet it again.
+            buffer.clear();
+            throw;
+        }
+        if (ends) {
             break;
         }
         // Taken out of the buffer first, so a unit that fails to parse is not met again.
@@ -176,8 +187,6 @@ void H265Parser::addToRecord(const NalUnit& unit, std::uint32_t type, AccessUnit
 
 void H265Parser::fillFlags(const H265SliceHeader& slice, AccessUnit& accessUnit) const
 {
-    accessUnit.decodeIndex = nextDecodeIndex;
-    accessUnit.outputIndex = nextDecodeIndex < outputOrder.size() ? outputOrder[nextDecodeIndex] : 0;
     accessUnit.width = static_cast<std::int32_t>(slice.mSps->pic_width_in_luma_samples);
     accessUnit.height = static_cast<std::int32_t>(slice.mSps->pic_height_in_luma_samples);
     accessUnit.isIdr = isIdr(slice.nal_unit_type);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-struct PredWeightTable {
+struct H265PredWeightTable {
     std::uint32_t luma_log2_weight_denom = 0;
     std::int32_t delta_chroma_log2_weight_denom = 0;
     std::vector<std::uint32_t> luma_weight_l0_flag;
@@ -68,7 +68,7 @@ struct H265SliceHeader {
     std::uint32_t cabac_init_flag = 0;
     std::uint32_t collocated_from_l0_flag = 1;
     std::uint32_t collocated_ref_idx = 0;
-    PredWeightTable predWeightTable;
+    H265PredWeightTable predWeightTable;
     std::uint32_t five_minus_max_num_merge_cand = 0;
     std::int32_t slice_qp_delta = 0;
     std::int32_t slice_cb_qp_offset = 0;

@@ -369,7 +369,7 @@ void H265SliceHeaderReader::readPredWeights(std::uint32_t count, std::vector<std
 
 void H265SliceHeaderReader::readPredWeightTable()
 {
-    PredWeightTable& table = s.predWeightTable;
+    H265PredWeightTable& table = s.predWeightTable;
     table.luma_log2_weight_denom = ue();
     if (chromaArrayType() != 0) {
         table.delta_chroma_log2_weight_denom = se();
