@@ -156,13 +156,6 @@ std::uint32_t TrackParser::checkedSampleCount() const
     if (sizes.getEntrySizes().size() < count) {
         failTrack(records.trackId, "the sample size table is shorter than its sample count.");
     }
-    std::uint64_t timedSamples = 0;
-    for (const TimeToSampleBox::Entry& entry : sampleTable.getTimeToSampleBox().getEntries()) {
-        timedSamples += entry.sample_count;
-    }
-    if (timedSamples != count) {
-        failTrack(records.trackId, "the decoding time table and the sample size table count different samples.");
-    }
     if (sampleTable.getSampleToChunkBox().getDecodedSampleCount() < count) {
         failTrack(records.trackId, "the sample-to-chunk table places fewer samples than the sample size table has.");
     }

@@ -394,7 +394,6 @@ TEST(TrackParser, TablesThatDoNotFitTogetherAreRefused)
         {"movie time scale 0", [](SequenceSpec& s) { s.movieTimeScale = 0; }, -1},
         {"media time scale 0", [](SequenceSpec& s) { s.tracks[0].mediaTimeScale = 0; }, -1},
         {"more decoding times than samples", [](SequenceSpec& s) { s.tracks[0].timeToSample = {{4, 100}}; }, 2},
-        {"fewer decoding times than samples", [](SequenceSpec& s) { s.tracks[0].timeToSample = {{2, 100}}; }, 2},
         {"chunks place fewer samples",
          [](SequenceSpec& s) {
              s.tracks[0].sampleToChunk = {{1, 1, 1}};
@@ -424,6 +423,19 @@ TEST(TrackParser, TablesThatDoNotFitTogetherAreRefused)
             EXPECT_THROW(reader.initialize(stream), std::runtime_error);
         }
     }
+}
+
+TEST(TrackParser, SamplesWithoutDecodingTimesAreNeverShown)
+{
+    TrackSpec track = plainTrack();
+    track.timeToSample = {{2, 100}};
+    track.duration = 200;
+    OpenFile file(SequenceFileBuilder::build(sequence({track})));
+    EXPECT_EQ(timesOf(file.reader, 1, 1), (std::vector<std::uint32_t>{100}));
+    EXPECT_TRUE(timesOf(file.reader, 1, 2).empty());
+    std::vector<std::uint8_t> data;
+    file.reader.readItemData(1, 2, data);
+    EXPECT_EQ(data, startCoded(track.samples[2]));
 }
 
 TEST(TrackParser, HevcSamplesOfAnHev1EntryConvertLikeHvc1)
