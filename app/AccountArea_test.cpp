@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <cstdlib>
+
 namespace {
 
 class AccountArea : public ::testing::Test {
@@ -52,6 +54,9 @@ TEST_F(AccountArea, SitsInTheTitleAndFollowsTheLanguage)
     EXPECT_TRUE(window->rect().contains(area));
     EXPECT_FALSE(area.intersects(QRect(window->AppName->mapTo(window.get(), QPoint(0, 0)), window->AppName->size())));
     EXPECT_TRUE(head.NoLoginView->isVisible());
+    // The area keeps its own height, centred in the title's.
+    EXPECT_EQ(head.view()->height(), HomeUserHeadView::kHeight);
+    EXPECT_LE(std::abs(2 * head.view()->y() + head.view()->height() - window->UserOperationView->height()), 1);
 
     NSUserInfo::shareInstance().setLanguage(1);
     controller->RefreshUI();

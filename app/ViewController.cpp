@@ -110,7 +110,8 @@ void ViewController::placeAccountView()
         layout = new QHBoxLayout(window_.UserOperationView);
         layout->setContentsMargins(0, 0, 0, 0);
     }
-    layout->addWidget(account);
+    // Centred in the title's height, like the title's other controls.
+    layout->addWidget(account, 0, Qt::AlignVCenter);
     accountView_ = account;
 }
 

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSet>
 #include <QStyle>
 #include <QUrl>
@@ -151,11 +152,40 @@ inline QRect visibleRect(const QWidget* control, const QWidget* window)
     return rect;
 }
 
+// Every text the window shows fits its control: button titles beside their
+// icons, one-line labels and input placeholders are never cut off.
+inline void expectTextsFit(QWidget* window)
+{
+    constexpr int kPadding = 4; // each side of a button title or an input's text
+    for (const QWidget* control : window->findChildren<QWidget*>()) {
+        if (!control->isVisibleTo(window))
+            continue;
+        QString text;
+        int room = control->width();
+        if (const auto* button = qobject_cast<const QPushButton*>(control)) {
+            text = button->text();
+            room -= 2 * kPadding + (button->icon().isNull() ? 0 : button->iconSize().width());
+        } else if (const auto* label = qobject_cast<const QLabel*>(control)) {
+            if (label->wordWrap() || label->textFormat() == Qt::RichText)
+                continue;
+            text = label->text();
+        } else if (const auto* input = qobject_cast<const QLineEdit*>(control)) {
+            text = input->text().isEmpty() ? input->placeholderText() : input->text();
+            room -= 2 * kPadding;
+        }
+        if (text.isEmpty())
+            continue;
+        const int needed = control->fontMetrics().horizontalAdvance(text);
+        EXPECT_LE(needed, room) << "\"" << text.toStdString() << "\" is cut off in its " << room << "-pixel room";
+    }
+}
+
 // Every control shows inside the window and no two overlap; the window
-// draws more than a plain background.
+// draws more than a plain background and no text is cut off.
 inline void expectTidyWindow(QWidget* window, const std::vector<QWidget*>& controls)
 {
     ASSERT_NE(window, nullptr);
+    expectTextsFit(window);
     const QRect inside(QPoint(0, 0), window->size());
     for (size_t i = 0; i < controls.size(); ++i) {
         const QWidget* a = controls[i];

@@ -175,6 +175,14 @@ TEST_F(BackPasswordWindowTest, LayoutKeepsEveryControlInsideInEveryLanguage)
         expectTidyWindow(w.window(), {w.BackTypeName, w.AccountText, w.CodeText, w.CodeInput, w.GetCodeBtView,
                                       w.PasswordText, w.PasswordInput, w.RepeatPasswordText, w.RepeatPasswordInput,
                                       w.OKBtView, w.CancelBtView});
+        // The countdown's title, the button's longest, fits as well.
+        if (language != 1) {
+            alerts->shown.clear();
+            w.GetCodeBtEven();
+            ASSERT_TRUE(waitForAlerts(1));
+            ASSERT_FALSE(w.GetCodeBt->isEnabled());
+            expectTextsFit(w.window());
+        }
         BackPasswordWindow::resetShareInstance();
     }
 }

@@ -87,7 +87,9 @@ void HomeUserHeadView::resetShareInstance()
 void HomeUserHeadView::loadView()
 {
     view_ = new QWidget;
-    view_->setMinimumSize(kWidth, kHeight);
+    // As wide as its place allows, never taller than its buttons' strip.
+    view_->setMinimumWidth(kWidth);
+    view_->setFixedHeight(kHeight);
     view_->resize(kWidth, kHeight);
     view_->installEventFilter(this);
 
@@ -231,7 +233,7 @@ void HomeUserHeadView::layOutLoggedOut()
     setFrame(*NoLoginBackgroundBt, QRectF(0, 0, w + 20, viewH));
     NoLoginBt->raise();
     NSButtonExtensions::setTextColor(*NoLoginBt, Qt::white);
-    placeServiceView(static_cast<int>(viewW) - static_cast<int>(w + 20));
+    placeServiceView(static_cast<int>(viewW) - (w + 20));
 }
 
 void HomeUserHeadView::layOutLoggedIn(const QString& nickname, std::int64_t platform)
@@ -255,7 +257,7 @@ void HomeUserHeadView::layOutLoggedIn(const QString& nickname, std::int64_t plat
     placeServiceView(static_cast<int>(viewW) - W - 10);
 }
 
-void HomeUserHeadView::placeServiceView(int rightEdge)
+void HomeUserHeadView::placeServiceView(qreal rightEdge)
 {
     const qreal s = heightForString(serviceTitle(), 14) + 25;
     const qreal viewH = view_->height();

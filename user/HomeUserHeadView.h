@@ -72,7 +72,8 @@ private:
     void viewDidLoad();
     void layOutLoggedOut();
     void layOutLoggedIn(const QString& nickname, std::int64_t platform);
-    void placeServiceView(int rightEdge);
+    // Right of the service button, before rounding.
+    void placeServiceView(qreal rightEdge);
 
     QPointer<QWidget> view_;
     // The last report, so a resize lays the same state out again.

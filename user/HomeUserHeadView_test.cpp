@@ -12,6 +12,8 @@
 #include <QMenu>
 #include <QMimeData>
 
+#include <thread>
+
 namespace {
 
 using namespace user_test;
@@ -39,7 +41,11 @@ TEST_F(HomeUserHeadViewTest, LoggedOutShowsTheLogInButtonBesideTheServiceButton)
         EXPECT_EQ(head.NoLoginBt->text(), language == 1 ? QStringLiteral("登录") : QStringLiteral("Sign in"));
         EXPECT_EQ(head.ServiceBt->text(), language == 1 ? QStringLiteral(" 客服") : QStringLiteral(" Support"));
         EXPECT_EQ(head.NoLoginView->geometry().right() + 1, v->width());
-        EXPECT_NEAR(head.ServiceView->geometry().right() + 1, head.NoLoginView->x(), 1);
+        // The service button's left edge: the log-in area's width and the
+        // service title's are fractional, and only the whole sum is truncated.
+        const qreal w = HomeUserHeadView::heightForString(head.NoLoginBt->text(), 13) + 25;
+        const qreal s = HomeUserHeadView::heightForString(head.ServiceBt->text(), 14) + 25;
+        EXPECT_EQ(head.ServiceView->x(), static_cast<int>(v->width() - (w + 20) - s));
         EXPECT_TRUE(head.NoLoginView->rect().contains(head.NoLoginBt->geometry()));
         expectTidyWindow(v, {head.ServiceView, head.NoLoginView});
         HomeUserHeadView::resetShareInstance();
@@ -113,6 +119,54 @@ TEST_F(HomeUserHeadViewTest, LongNicknamesAreCutAtACodePoint)
     EXPECT_EQ(shown, QStringLiteral("abcdefghij..."));
     EXPECT_TRUE(shown.isValidUtf16());
     EXPECT_EQ(HomeUserHeadView::heightForString(QString(), 13), 0.0f);
+}
+
+// A name of 14 or more characters whose measured width plus 5 truncates to `target`.
+QString nameMeasuring(int target)
+{
+    const QString letters = QStringLiteral("ilmrtwxIWM");
+    for (QChar a : letters) {
+        for (QChar b : letters) {
+            for (int n = 1; n < 40; ++n) {
+                for (int k = 0; k < 6; ++k) {
+                    const QString name = QString(n, a) + QString(k, b);
+                    if (name.size() >= 14 && static_cast<int>(HomeUserHeadView::heightForString(name, 13) + 5) == target)
+                        return name;
+                }
+            }
+        }
+    }
+    return QString();
+}
+
+TEST_F(HomeUserHeadViewTest, NicknamesAreCutOnlyAboveTheWidthLimit)
+{
+    session(0);
+    const struct Case {
+        int measured;
+        bool cut;
+    } cases[] = {{HomeUserHeadView::kNicknameWidth, false}, {HomeUserHeadView::kNicknameWidth + 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.measured);
+        const QString name = nameMeasuring(c.measured);
+        if (name.isEmpty())
+            GTEST_SKIP() << "no test name measures " << c.measured << " in this font";
+        int width = 0;
+        const QString shown = HomeUserHeadView::shownNickname(name, &width);
+        EXPECT_EQ(shown, c.cut ? name.left(11) + QStringLiteral("...") : name);
+        EXPECT_EQ(width, c.cut ? 170 : c.measured);
+    }
+}
+
+TEST_F(HomeUserHeadViewTest, ALogInReportedFromAnotherThreadIsLaidOutOnTheGuiThread)
+{
+    HomeUserHeadView& head = view(0);
+    std::thread reporter([&head] { head.LoginMessage(QStringLiteral("Gus"), false, 5); });
+    reporter.join();
+    EXPECT_FALSE(head.LoginView->isVisibleTo(head.view())) << "laid out before the GUI thread got to it";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return head.LoginView->isVisibleTo(head.view()); }, 2000));
+    EXPECT_EQ(head.NicknameText->text(), QStringLiteral("Gus"));
+    EXPECT_EQ(head.PlatformLogo->pixmap().toImage(), NamedImage::load(QStringLiteral("Nav_Facebook")).toImage());
 }
 
 TEST_F(HomeUserHeadViewTest, ServiceButtonOpensThePageOfTheLanguage)
