@@ -1,6 +1,7 @@
 #include "heif/common/BitStream.h"
 
 #include "heif/common/FourCCInt.h"
+#include "heif/common/Limits.h"
 #include "heif/common/LogStream.h"
 
 #include <algorithm>
@@ -335,7 +336,12 @@ BitStream BitStream::readBox(FourCCInt& type)
         throw std::out_of_range("BitStream::readBox: box size does not fit the data");
     }
 
+    if (boxDepth >= Limits::maxBoxDepth) {
+        byteOffset = headerStart + static_cast<std::uint32_t>(length);
+        throw std::runtime_error("BitStream::readBox: boxes nested too deep");
+    }
     BitStream box;
+    box.boxDepth = boxDepth + 1;
     box.storage.assign(storage.begin() + headerStart, storage.begin() + headerStart + static_cast<std::uint32_t>(length));
     byteOffset = headerStart + static_cast<std::uint32_t>(length);
     return box;

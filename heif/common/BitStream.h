@@ -60,7 +60,9 @@ public:
     void readNullTerminatedString(std::string& destination);
     std::uint32_t readExpGolomb();
     std::int32_t readSignedExpGolomb();
-    // Cuts the next whole box (header included) into a stream of its own.
+    // Cuts the next whole box (header included) into a stream of its own, one
+    // level deeper than this one; throws std::runtime_error past
+    // Limits::maxBoxDepth levels.
     BitStream readBox(FourCCInt& type);
 
 private:
@@ -71,4 +73,5 @@ private:
     std::uint32_t currByte = 0;
     std::uint32_t byteOffset = 0;
     std::uint32_t bitOffset = 0;
+    std::uint32_t boxDepth = 0;
 };

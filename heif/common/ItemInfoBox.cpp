@@ -1,6 +1,7 @@
 #include "heif/common/ItemInfoBox.h"
 
 #include "heif/common/BoxReading.h"
+#include "heif/common/MemoryBudget.h"
 
 #include <stdexcept>
 
@@ -131,8 +132,11 @@ void ItemInfoBox::parseBox(BitStream& bitstr)
 {
     parseFullBoxHeader(bitstr);
     const std::uint32_t count = getVersion() == 0 ? bitstr.readUInt16() : bitstr.readUInt32();
-    BoxReading::requireCount(count, minEntryBytes, bitstr, "ItemInfoBox");
-    for (std::uint32_t i = 0; i < count; ++i) {
+    MemoryBudget budget(bitstr.getSize(), "ItemInfoBox");
+    // A count above what the bytes can hold keeps the entries that are there,
+    // like any entry that runs past the data.
+    for (std::uint32_t i = 0; i < count && bitstr.getBytesLeft() > 0; ++i) {
+        budget.spend(1, sizeof(decltype(entries)::value_type) + MemoryBudget::blockOverhead);
         // Each entry is read within its own bytes, so a short entry cannot
         // shift the ones after it. An entry whose size or fields run past the
         // data is dropped; the others still count.

@@ -144,9 +144,12 @@ TEST(ItemInfoEntry, LargeIdMovesVersionTwoToThree)
 
 TEST(ItemInfoBox, MalformedInputThrowsOrDropsOnlyTheDamagedEntry)
 {
-    // A count that the bytes cannot hold is refused before anything is read.
-    EXPECT_THROW(parsed<ItemInfoBox>(fullBox("iinf", 1, 0, u32(0xFFFFFFFF))), std::runtime_error);
-    EXPECT_THROW(parsed<ItemInfoBox>(iinf(3, infe2(1, "hvc1", ""))), std::runtime_error);
+    // A count above what the bytes hold keeps the entries that are there.
+    EXPECT_TRUE(parsed<ItemInfoBox>(fullBox("iinf", 1, 0, u32(0xFFFFFFFF))).getItemIds().empty());
+    EXPECT_EQ(parsed<ItemInfoBox>(iinf(3, infe2(1, "hvc1", ""))).getItemIds(), std::vector<std::uint32_t>{1});
+    EXPECT_EQ(parsed<ItemInfoBox>(fullBox("iinf", 1, 0, cat({u32(0xFFFFFFFF), infe2(7, "hvc1", ""), infe2(2, "Exif", "")})))
+                  .getItemIds(),
+              (std::vector<std::uint32_t>{2, 7}));
 
     // An entry whose fields run past its own end is dropped; the next one stays.
     const Bytes cut = fullBox("infe", 2, 0, cat({u16(4), u16(0), str("hv")}));

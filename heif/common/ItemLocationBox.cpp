@@ -2,6 +2,7 @@
 
 #include "heif/common/BoxReading.h"
 #include "heif/common/Limits.h"
+#include "heif/common/MemoryBudget.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -225,8 +226,14 @@ void ItemLocationBox::parseBox(BitStream& bitstr)
     for (const ItemLocation& item : items) {
         zeroWidthExtents += item.getExtentList().size();
     }
+    // Extents without bytes on the wire have their own bound above.
+    const bool extentsHaveBytes = offsetSize + lengthSize + indexSize > 0;
+    MemoryBudget budget(bitstr.getSize(), "ItemLocationBox");
     for (std::uint32_t i = 0; i < count; ++i) {
-        addLocation(parseItem(bitstr, zeroWidthExtents));
+        ItemLocation location = parseItem(bitstr, zeroWidthExtents);
+        budget.spend(1, sizeof(ItemLocation) + MemoryBudget::blockOverhead);
+        budget.spend(extentsHaveBytes ? location.getExtentList().size() : 0, sizeof(ItemLocationExtent));
+        addLocation(location);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "heif/common/ItemPropertyAssociation.h"
 
 #include "heif/common/BoxReading.h"
+#include "heif/common/MemoryBudget.h"
 
 #include <stdexcept>
 
@@ -83,10 +84,13 @@ void ItemPropertyAssociation::parseBox(BitStream& bitstr)
     const bool wide = (getFlags() & wideIndexFlag) != 0;
     const std::uint32_t count = bitstr.readUInt32();
     BoxReading::requireCount(count, idBits / 8 + 1, bitstr, "ItemPropertyAssociation");
+    MemoryBudget budget(bitstr.getSize(), "ItemPropertyAssociation");
     for (std::uint32_t i = 0; i < count; ++i) {
         const auto itemId = static_cast<std::uint32_t>(bitstr.readBits(idBits));
         const std::uint8_t associationCount = bitstr.readUInt8();
         BoxReading::requireCount(associationCount, wide ? 2 : 1, bitstr, "ItemPropertyAssociation");
+        budget.spend(1, sizeof(decltype(associations)::value_type) + MemoryBudget::blockOverhead);
+        budget.spend(associationCount, sizeof(AssociationEntry));
         AssociationEntries entries;
         for (std::uint8_t a = 0; a < associationCount; ++a) {
             AssociationEntry entry;

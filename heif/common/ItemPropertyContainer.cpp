@@ -11,6 +11,7 @@
 #include "heif/common/LayerSelectorProperty.h"
 #include "heif/common/LayeredHevcConfigurationItemProperty.h"
 #include "heif/common/LogStream.h"
+#include "heif/common/MemoryBudget.h"
 #include "heif/common/OperatingPointsInformation.h"
 #include "heif/common/TargetOlsProperty.h"
 #include "heif/common/UnknownProperty.h"
@@ -19,6 +20,9 @@
 #include <map>
 
 namespace {
+
+// A parsed property object with its shared-pointer block, at most.
+constexpr std::uint64_t kPropertyObjectBytes = 256;
 
 using PropertyFactory = std::function<std::shared_ptr<Box>()>;
 
@@ -110,9 +114,12 @@ void ItemPropertyContainer::parseBox(BitStream& bitstr)
         logError() << "Reading ipco, found '" << getType() << "' instead." << std::endl;
         setType(FourCCInt("ipco"));
     }
+    MemoryBudget budget(bitstr.getSize(), "ItemPropertyContainer");
     while (bitstr.getBytesLeft() > 0) {
         FourCCInt propertyType;
         BitStream propertyStream = bitstr.readBox(propertyType);
+        // The property object, with what it copies of its bytes.
+        budget.spend(1, kPropertyObjectBytes + propertyStream.getSize());
         auto property = makeProperty(propertyType);
         property->parseBox(propertyStream);
         properties.push_back(property);

@@ -1,5 +1,7 @@
 #include "heif/common/ItemReferenceBox.h"
 
+#include "heif/common/MemoryBudget.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -70,11 +72,14 @@ void ItemReferenceBox::parseBox(BitStream& bitstr)
 {
     parseFullBoxHeader(bitstr);
     const bool largeIds = getVersion() != 0;
+    MemoryBudget budget(bitstr.getSize(), "ItemReferenceBox");
     while (bitstr.getBytesLeft() > 0) {
         FourCCInt referenceType;
         BitStream referenceStream = bitstr.readBox(referenceType);
         SingleItemTypeReferenceBox reference(largeIds);
         reference.parseBox(referenceStream);
+        budget.spend(1, sizeof(SingleItemTypeReferenceBox) + MemoryBudget::blockOverhead);
+        budget.spend(reference.getToItemIds().size(), sizeof(std::uint32_t));
         references.push_back(reference);
     }
 }
