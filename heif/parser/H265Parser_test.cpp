@@ -3,6 +3,7 @@
 #include "heif/parser/AnnexBReader.h"
 #include "heif/parser/OutputOrder.h"
 
+#include "testing/BitWriter.h"
 #include "testing/EncodedStreams.h"
 #include "testing/TempDir.h"
 
@@ -518,6 +519,80 @@ TEST(H265Parser, StreamStartingAtCraSkipsItsLeadingPictures)
     }
     EXPECT_GT(skipped, 0u);
     EXPECT_EQ(output, testing_support::framePositionsInOutputOrder(path).size());
+}
+
+// A VPS with a two-layer extension (layer 1 a second view depending on
+// layer 0, one 640x480 representation format), id 0.
+Bytes twoLayerVps()
+{
+    testing_support::BitWriter w;
+    auto ptl = [&w](bool profilePresent) {
+        if (profilePresent) {
+            w.bits(1, 8).bits(0x60000000u, 32).bits(0x90, 8).bits(0, 40);
+        }
+        w.bits(93, 8);
+    };
+    w.bits(0x4001, 16).bits(0, 4).flag(true).flag(true).bits(1, 6).bits(0, 3).flag(true).bits(0xFFFF, 16);
+    ptl(true);
+    w.flag(true).ue(4).ue(0).ue(0);        // sub-layer ordering
+    w.bits(1, 6).ue(1).flag(true).flag(true);  // vps_max_layer_id 1, layer set {0, 1}
+    w.flag(false);                          // no timing
+    w.flag(true);                           // vps_extension_flag
+    while (w.bitCount() % 8 != 0) {
+        w.flag(true);
+    }
+    ptl(false);
+    w.flag(false).bits(0x4000, 16).bits(2, 3);  // multiview, dimension id of 3 bits
+    w.flag(false).bits(5, 3);                   // layer ids implicit, dimension_id[1]
+    w.bits(3, 4).bits(0, 3).bits(5, 3);         // view ids
+    w.flag(true);                               // layer 1 depends on layer 0
+    w.flag(false).flag(false).flag(false).ue(0);  // no sub-layer information, one profile
+    w.ue(0).bits(1, 2);                         // no added output layer sets, highest layer output
+    w.flag(false);                              // alt_output_layer_flag
+    w.ue(0).bits(640, 16).bits(480, 16).flag(true).bits(1, 2).bits(0, 4).bits(0, 4).flag(false);
+    w.flag(false).flag(false);                  // max_one_active_ref_layer_flag, vps_poc_lsb_aligned_flag
+    w.trailingBits();
+    return testing_support::withStartCode(w.bytes());
+}
+
+// In a layered stream (a VPS with an extension) only the start of each slice
+// header is read; pictures report order count 0, are all intra, and
+// parameter sets after the slices stay in the access unit.
+TEST(H265Parser, LayeredStreamReadsOnlyTheSliceStart)
+{
+    TempDir dir;
+    const Encoding encoding =
+        encode(dir, "layered", "--bframes 2 --keyint 3 --no-open-gop --repeat-headers", "yuv420p", "i420", 64, 64, 5);
+    std::vector<Bytes> units = splitUnits(encoding.stream);
+    std::vector<Bytes> layered{twoLayerVps()};
+    std::size_t pictures = 0;
+    for (const Bytes& unit : units) {
+        if (typeOf(unit) != 32) {
+            layered.push_back(unit);
+        }
+        pictures += typeOf(unit) < 32 ? 1 : 0;
+    }
+    const std::string path = dir.file("layered.hevc");
+    writeUnits(path, layered);
+
+    H265Parser parser;
+    ASSERT_TRUE(parser.open(path));
+    const std::vector<AccessUnit> parsed = parseAll(parser);
+    // The repeated SPS and PPS of the second IDR picture join the picture before it.
+    ASSERT_EQ(parsed.size(), pictures);
+    EXPECT_EQ(parsed[0].vpsNalUnits.size(), 1u);
+    EXPECT_EQ(parsed[2].spsNalUnits.size(), 1u);
+    EXPECT_EQ(parsed[3].spsNalUnits.size(), 0u);
+    for (std::size_t i = 0; i < parsed.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(parsed[i].multiLayer);
+        EXPECT_TRUE(parsed[i].allIntra);
+        EXPECT_TRUE(parsed[i].refPicIndices.empty());
+        EXPECT_EQ(parsed[i].pictureOrderCount, 0);
+        EXPECT_EQ(parsed[i].width, 64);
+        EXPECT_EQ(parsed[i].outputIndex, static_cast<std::int32_t>(i));
+        EXPECT_EQ(parsed[i].isIdr, i % 3 == 0);
+    }
 }
 
 }  // namespace
