@@ -103,10 +103,12 @@ bool AvcParser::open(const char* fileName)
     if (fileName == nullptr) {
         return false;
     }
-    frameOrder = readFrameOrder(fileName);
-    buffer.clear();
-    bufferedSlice.reset();
-    return reader.open(fileName);
+    // A parser opened again starts afresh.
+    AvcParser fresh;
+    fresh.frameOrder = readFrameOrder(fileName);
+    const bool opened = fresh.reader.open(fileName);
+    *this = std::move(fresh);
+    return opened;
 }
 
 std::vector<std::int32_t> AvcParser::readFrameOrder(const char* fileName)

@@ -351,6 +351,16 @@ TEST(AvcParser, SecondStreamReplacesParameterSetsAndContinuesOutputOrder)
     EXPECT_TRUE(std::all_of(outputs.begin() + 4, outputs.end(), [](auto o) { return o >= 4; }));
     std::sort(outputs.begin(), outputs.end());
     EXPECT_EQ(outputs, (std::vector<std::int32_t>{0, 1, 2, 3, 4, 5, 6, 7}));
+
+    // Opened again, the parser starts from the beginning with fresh state.
+    ASSERT_TRUE(parser.open(path));
+    const std::vector<AccessUnit> again = parseAll(parser);
+    ASSERT_EQ(again.size(), units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        EXPECT_EQ(again[i].decodeIndex, units[i].decodeIndex);
+        EXPECT_EQ(again[i].outputIndex, units[i].outputIndex);
+        EXPECT_EQ(again[i].refPicIndices, units[i].refPicIndices);
+    }
 }
 
 TEST(AvcParser, MalformedStreamsAreReported)

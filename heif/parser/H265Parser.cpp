@@ -57,9 +57,12 @@ bool H265Parser::open(const char* fileName)
     if (fileName == nullptr) {
         return false;
     }
-    outputOrder = readOutputOrder(fileName);
-    buffer.clear();
-    return reader.open(fileName);
+    // A parser opened again starts afresh.
+    H265Parser fresh;
+    fresh.outputOrder = readOutputOrder(fileName);
+    const bool opened = fresh.reader.open(fileName);
+    *this = std::move(fresh);
+    return opened;
 }
 
 std::vector<std::int32_t> H265Parser::readOutputOrder(const char* fileName)

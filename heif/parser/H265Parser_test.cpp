@@ -407,6 +407,16 @@ TEST(H265Parser, StreamStructure)
     }
     EXPECT_EQ(units[3].pictureOrderCount, 0);
     EXPECT_EQ(units[3].outputIndex, 3);
+
+    // Opened again, the parser starts from the beginning with fresh state.
+    ASSERT_TRUE(parser.open(encoding.stream));
+    const std::vector<AccessUnit> again = parseAll(parser);
+    ASSERT_EQ(again.size(), units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        EXPECT_EQ(again[i].decodeIndex, units[i].decodeIndex);
+        EXPECT_EQ(again[i].pictureOrderCount, units[i].pictureOrderCount);
+        EXPECT_EQ(again[i].refPicIndices, units[i].refPicIndices);
+    }
 }
 
 TEST(H265Parser, MalformedStreamsAreReported)
