@@ -496,11 +496,10 @@ void HevcImageFileReader::getItemDataWithDecoderParameters(ContextId contextId, 
     ParameterSetMap parameterSets;
     getDecoderParameterSets(contextId, itemId, parameterSets);
     itemData.clear();
-    const char* const hevcSets[] = {"VPS", "SPS", "PPS"};
-    const char* const avcSets[] = {"SPS", "PPS"};
-    const bool avc = *codec == NalUnitConverter::Codec::Avc;
-    for (const char* name : avc ? std::vector<const char*>(std::begin(avcSets), std::end(avcSets))
-                                : std::vector<const char*>(std::begin(hevcSets), std::end(hevcSets))) {
+    const std::vector<std::string> names = *codec == NalUnitConverter::Codec::Avc
+                                               ? std::vector<std::string>{"SPS", "PPS"}
+                                               : std::vector<std::string>{"VPS", "SPS", "PPS"};
+    for (const std::string& name : names) {
         const auto found = parameterSets.find(name);
         if (found != parameterSets.end()) {
             itemData.insert(itemData.end(), found->second.begin(), found->second.end());
