@@ -5,20 +5,16 @@
 #include "app/QuitAfterShown.h"
 #include "app/ViewController.h"
 #include "platform/Defaults.h"
+#include "platform/web/WebView.h"
 #include "user/AccountWindows.h"
 #include "user/web/WebLogin.h"
 
 #include <QApplication>
 #include <QMenuBar>
 
-#include <unistd.h>
-
 int main(int argc, char** argv)
 {
-    // The web engine's sandbox cannot start for root.
-    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    WebView::prepareApplication();
     QApplication application(argc, argv);
     WebLogin::install();
     application.setQuitOnLastWindowClosed(AppDelegate::applicationShouldTerminateAfterLastWindowClosed());

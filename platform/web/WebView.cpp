@@ -2,6 +2,7 @@
 
 #include "platform/web/WebBridge.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEnginePage>
@@ -10,6 +11,8 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <unistd.h>
 
 namespace {
 
@@ -62,6 +65,13 @@ protected:
 private:
     WebView* owner_;
 };
+
+void WebView::prepareApplication()
+{
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
 
 WebView::WebView(QWidget* parent) : QWidget(parent)
 {

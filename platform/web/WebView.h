@@ -19,6 +19,10 @@ public:
     explicit WebView(QWidget* parent = nullptr);
     ~WebView() override;
 
+    // Before the application object exists: what the engine needs of the
+    // process (its sandbox cannot start for root; GL shared with widgets).
+    static void prepareApplication();
+
     // A new private profile for this view and its pop-up view; the old one
     // and everything it held are dropped.
     void startPrivateSession();

@@ -25,15 +25,11 @@ void NSWebLoginWindow::resetShareInstance()
 
 void NSWebLoginWindow::LoadURL(const QString& url, std::uint64_t platform, NSWebViewLoginWindowDelegate* sender)
 {
-    delegate_ = sender;
-    delegateObject_ = dynamic_cast<QObject*>(sender);
-    delegateIsObject_ = !delegateObject_.isNull();
+    delegate_.set(sender);
     start(url, platform);
 }
 
 void NSWebLoginWindow::handOver(const QString& text, std::uint64_t platform)
 {
-    if (!delegate_ || (delegateIsObject_ && delegateObject_.isNull()))
-        return;
-    delegate_->urlLoginInfo(text, platform);
+    delegate_.urlLoginInfo(text, platform);
 }

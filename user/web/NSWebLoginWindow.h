@@ -1,9 +1,8 @@
 #pragma once
 
 #include "user/NSWebViewLoginWindowDelegate.h"
+#include "user/web/WebLoginDelegate.h"
 #include "user/web/WebLoginWindow.h"
-
-#include <QPointer>
 
 #include <memory>
 
@@ -21,8 +20,5 @@ protected:
     void handOver(const QString& text, std::uint64_t platform) override;
 
 private:
-    NSWebViewLoginWindowDelegate* delegate_ = nullptr;
-    // Set when the delegate is a QObject, so a deleted one is never called.
-    QPointer<QObject> delegateObject_;
-    bool delegateIsObject_ = false;
+    WebLoginDelegate<NSWebViewLoginWindowDelegate> delegate_;
 };

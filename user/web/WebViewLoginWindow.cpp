@@ -27,17 +27,13 @@ void WebViewLoginWindow::resetShareInstance()
 
 void WebViewLoginWindow::LoadURL(const QString& url, std::uint64_t platform, WebViewLoginWindowDelegate* sender)
 {
-    delegate_ = sender;
-    delegateObject_ = dynamic_cast<QObject*>(sender);
-    delegateIsObject_ = !delegateObject_.isNull();
+    delegate_.set(sender);
     start(url, platform);
 }
 
 void WebViewLoginWindow::handOver(const QString& text, std::uint64_t platform)
 {
-    if (!delegate_ || (delegateIsObject_ && delegateObject_.isNull()))
-        return;
-    delegate_->urlLoginInfo(text, platform);
+    delegate_.urlLoginInfo(text, platform);
 }
 
 QStringList WebViewLoginWindow::loginScripts(std::uint64_t platform)

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "user/WebViewLoginWindowDelegate.h"
+#include "user/web/WebLoginDelegate.h"
 #include "user/web/WebLoginWindow.h"
 
-#include <QPointer>
 #include <QStringList>
 
 #include <memory>
@@ -29,8 +29,5 @@ public:
     static QStringList loginScripts(std::uint64_t platform);
 
 private:
-    WebViewLoginWindowDelegate* delegate_ = nullptr;
-    // Set when the delegate is a QObject, so a deleted one is never called.
-    QPointer<QObject> delegateObject_;
-    bool delegateIsObject_ = false;
+    WebLoginDelegate<WebViewLoginWindowDelegate> delegate_;
 };
