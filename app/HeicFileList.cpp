@@ -2,6 +2,7 @@
 
 #include "app/NSDazeDiData.h"
 #include "app/SizeText.h"
+#include "user/ServerText.h"
 
 #include <QDebug>
 #include <QDir>
@@ -60,7 +61,8 @@ bool HeicFileList::AddHeicPath(const QString& path)
     if (pieces.size() < 2 || pieces.last().toUpper() != QLatin1String("HEIC"))
         return false;
     if (contains(path)) {
-        qInfo().noquote() << QStringLiteral("找到重复：%1").arg(path);
+        // A file name may hold a line break: one log line per duplicate still.
+        qInfo().noquote() << QStringLiteral("找到重复：%1").arg(ServerText::forLog(path, 8192));
         return false;
     }
     auto row = std::make_shared<NSDazeDiData>();

@@ -66,6 +66,28 @@ TEST(HeicFileList, AddHeicPathRules)
     }
 }
 
+QStringList* capturedLines = nullptr;
+
+// A duplicate is logged on one line whatever its name holds.
+TEST(HeicFileList, ADuplicateIsLoggedOnOneLineEvenWithALineBreakInItsName)
+{
+    testing_support::TempDir dir;
+    const std::string path = dir.file("two\nlines.heic");
+    writeFile(path, 10);
+    HeicFileList list;
+    ASSERT_TRUE(list.AddHeicPath(QString::fromStdString(path)));
+    QStringList lines;
+    capturedLines = &lines;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { capturedLines->append(text); });
+    EXPECT_FALSE(list.AddHeicPath(QString::fromStdString(path)));
+    qInstallMessageHandler(previous);
+    capturedLines = nullptr;
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_FALSE(lines[0].contains(QLatin1Char('\n')));
+    EXPECT_TRUE(lines[0].endsWith(QString::fromStdString(dir.file("two\\nlines.heic")))) << lines[0].toStdString();
+}
+
 TEST(HeicFileList, APipeNamedLikeAPhotoIsListedWithoutBlocking)
 {
     testing_support::TempDir dir;
