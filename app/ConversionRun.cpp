@@ -98,11 +98,14 @@ QString lockPath(const QString& cachePath)
     return cachePath + QStringLiteral("/run.lock");
 }
 
-// The engine's files: temp.hevc, temp-2.hevc, temp-depth.hevc, and the
-// hidden files it writes them through.
+// The engine's files: temp.hevc, temp-2.hevc, temp-depth.hevc, the hidden
+// files it writes them through, and what the run makes beside them: the copy
+// with EXIF inserted (".exif") and the temporary file of a rewrite (six
+// characters more).
 bool isTemporaryFile(const QString& name)
 {
-    static const QRegularExpression kTemporary(QStringLiteral("^temp(-[0-9]+|-depth)?\\.hevc$|^\\.temp.*\\.part$"));
+    static const QRegularExpression kTemporary(
+        QStringLiteral("^temp(-[0-9]+|-depth)?\\.hevc(\\.exif|\\.[A-Za-z0-9]{6})?$|^\\.temp.*\\.part$"));
     return kTemporary.match(name).hasMatch();
 }
 

@@ -223,7 +223,8 @@ TEST_F(ConversionRunTest, LeftoversOfAKilledRunAreClearedUnlessAnotherRunHoldsTh
     const QString liveFolder = QStringLiteral("%1-7f00bb").arg(QCoreApplication::applicationPid());
     const auto makeLeftovers = [&] {
         for (const char* name : {"temp.hevc", "temp-2.hevc", "temp-depth.hevc", ".temp.hevc.00c0ffee00c0ffee.part",
-                                 "notes.txt", "temp.hevc.keep"})
+                                 "temp.hevc.exif", "temp-2.hevc.exif", "temp.hevc.Ab12Cd", "notes.txt",
+                                 "temp.hevc.keep"})
             ASSERT_TRUE(touch(cache / name));
         ASSERT_TRUE(touch(dir.file("outside.jpg")));
         fs::create_symlink(dir.file("outside.jpg"), cache / "temp-1.hevc");
