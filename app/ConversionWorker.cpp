@@ -64,11 +64,12 @@ private:
     std::string depth_;
 };
 
-// The engine's JPEG is only an intermediate for every other format: made at
-// full quality, so that "JPG quality" never spoils a lossless output.
+// The engine's JPEG is only an intermediate unless it is the output itself
+// ("JPG" at full scale): made at full quality, so that "JPG quality" never
+// spoils a lossless output nor applies twice to a scaled JPG.
 int32_t engineQuality(const ConversionSettings& settings)
 {
-    return settings.SaveSuff == QLatin1String("JPG") ? settings.nQuality : 100;
+    return OutputEncoder::keepsEngineBytes(settings.SaveSuff, settings.ImageZooming) ? settings.nQuality : 100;
 }
 
 } // namespace

@@ -429,14 +429,15 @@ TEST_F(ConversionWorkerTest, ARowThatThrowsFailsAloneAndLeavesNoFiles)
     EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
 }
 
-TEST_F(ConversionWorkerTest, TheEngineWorksAtJpgQualityOnlyForJpgOutput)
+TEST_F(ConversionWorkerTest, TheEngineWorksAtJpgQualityOnlyWhenItsJpegIsTheOutput)
 {
     const struct {
         const char* SaveSuff;
+        float ImageZooming;
         int32_t nQuality;
         int32_t engineQuality;
-    } cases[] = {{"JPG", 50, 50}, {"JPG", 100, 100}, {"PNG", 50, 100}, {"BMP", 10, 100},
-                 {"TIFF", 50, 100}, {"JPEG", 50, 100}};
+    } cases[] = {{"JPG", 1.0f, 50, 50},   {"JPG", 1.0f, 100, 100}, {"JPG", 0.5f, 50, 100}, {"PNG", 1.0f, 50, 100},
+                 {"BMP", 1.0f, 10, 100},  {"TIFF", 1.0f, 50, 100}, {"JPEG", 1.0f, 50, 100}};
     const ConversionJob photo = source("photo", {{.width = 64, .height = 48}});
     const ConversionWorker::Engine engine = ConversionWorker::defaultEngine();
     std::vector<int32_t> asked;
@@ -447,10 +448,11 @@ TEST_F(ConversionWorkerTest, TheEngineWorksAtJpgQualityOnlyForJpgOutput)
     };
     QImage lossless;
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.SaveSuff << " at " << c.nQuality);
+        SCOPED_TRACE(testing::Message() << c.SaveSuff << " at " << c.nQuality << " scale " << c.ImageZooming);
         asked.clear();
         events = Recorder();
         settings.SaveSuff = c.SaveSuff;
+        settings.ImageZooming = c.ImageZooming;
         settings.nQuality = c.nQuality;
         settings.SavePath = QString::fromStdString(dir.file(std::string("out-") + c.SaveSuff));
         run({photo});
