@@ -137,6 +137,27 @@ TEST_F(BackPasswordWindowTest, CountdownRunsFrom120ToZeroThenFreesTheButton)
     EXPECT_EQ(w.GetCodeTime(), nullptr);
 }
 
+TEST_F(BackPasswordWindowTest, ReopeningForAnotherAccountKeepsTheCountdownAndEmptiesTheInputs)
+{
+    session(0);
+    BackPasswordWindow& w = openFor(kAccount);
+    w.GetCodeBtEven();
+    ASSERT_TRUE(waitForAlerts(1));
+    w.CodeInput->setText(QStringLiteral("123"));
+    w.PasswordInput->setText(QStringLiteral("p"));
+    QPointer<QTimer> countdown = w.GetCodeTime();
+    ASSERT_FALSE(countdown.isNull());
+
+    w.iniBackPasswordEmail(QStringLiteral("eve@mail.example"), QStringLiteral("eve@mail.example"));
+    EXPECT_EQ(w.strAccount(), QStringLiteral("eve@mail.example"));
+    EXPECT_EQ(w.AccountText->text(), QStringLiteral("eve@mail.example"));
+    EXPECT_TRUE(w.CodeInput->text().isEmpty());
+    EXPECT_TRUE(w.PasswordInput->text().isEmpty());
+    EXPECT_EQ(w.GetCodeTime(), countdown.data());
+    EXPECT_TRUE(countdown->isActive());
+    EXPECT_FALSE(w.GetCodeBt->isEnabled());
+}
+
 TEST_F(BackPasswordWindowTest, SecondReplyReplacesTheRunningCountdown)
 {
     session(0);

@@ -92,7 +92,19 @@ TEST_F(EnLoginWindowTest, RegistrationChecksThenRegistersAndLogsIn)
     QTest::qWait(50);
     EXPECT_TRUE(en.calls().empty());
 
+    // The server refuses a taken address: its message, no log-in, the form kept.
+    en.addAccount("taken@mail.example", {FakeAccountServer::md5Hex("x"), "taken@mail.example", ""});
+    w.RegisterEmailText->setText(QStringLiteral("taken@mail.example"));
     w.ConfirmRegisterPasswordText->setText(QStringLiteral("one"));
+    w.RegisterBtEvent();
+    ASSERT_TRUE(waitForAlerts(3));
+    EXPECT_EQ(alerts->shown[2].informative, QStringLiteral("UserIsExist"));
+    QTest::qWait(100);
+    EXPECT_EQ(pageCalls("getuserinfo.php"), 0u);
+    EXPECT_TRUE(w.window()->isVisible());
+    EXPECT_EQ(w.RegisterPasswordText->text(), QStringLiteral("one"));
+
+    w.RegisterEmailText->setText(kEmail);
     w.RegisterBtEvent();
     ASSERT_TRUE(QTest::qWaitFor([&] { return NSUserInfo::shareInstance().isLogin(); }, 5000));
     EXPECT_TRUE(en.hasAccount(kEmail.toStdString()));

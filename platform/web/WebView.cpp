@@ -75,6 +75,8 @@ void WebView::prepareApplication()
 
 WebView::WebView(QWidget* parent) : QWidget(parent)
 {
+    // Before anything of the engine exists.
+    prepareEngine();
     view_ = new QWebEngineView(this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
