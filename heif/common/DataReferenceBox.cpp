@@ -3,6 +3,7 @@
 #include "heif/common/BoxReading.h"
 #include "heif/common/DataEntryUrlBox.h"
 #include "heif/common/DataEntryUrnBox.h"
+#include "heif/common/MemoryBudget.h"
 
 #include <stdexcept>
 
@@ -54,9 +55,12 @@ void DataReferenceBox::parseBox(BitStream& bitstr)
     parseFullBoxHeader(bitstr);
     const std::uint32_t count = bitstr.readUInt32();
     BoxReading::requireCount(count, minEntryBytes, bitstr, "DataReferenceBox");
+    MemoryBudget budget(bitstr.getSize(), "DataReferenceBox");
     for (std::uint32_t i = 0; i < count; ++i) {
         FourCCInt entryType;
         BitStream entryStream = bitstr.readBox(entryType);
+        // The entry object, with the text it keeps of its bytes.
+        budget.spend(1, sizeof(DataEntryUrnBox) + MemoryBudget::blockOverhead + entryStream.getSize());
         auto entry = makeEntry(entryType);
         entry->parseBox(entryStream);
         entries.push_back(entry);

@@ -1,5 +1,7 @@
 #include "heif/common/GroupsListBox.h"
 
+#include "heif/common/MemoryBudget.h"
+
 GroupsListBox::GroupsListBox()
     : Box(FourCCInt("grpl"))
 {
@@ -30,11 +32,14 @@ void GroupsListBox::writeBox(BitStream& bitstr)
 void GroupsListBox::parseBox(BitStream& bitstr)
 {
     parseBoxHeader(bitstr);
+    MemoryBudget budget(bitstr.getSize(), "GroupsListBox");
     while (bitstr.getBytesLeft() > 0) {
         FourCCInt groupType;
         BitStream groupStream = bitstr.readBox(groupType);
         EntityToGroupBox group;
         group.parseBox(groupStream);
+        budget.spend(1, sizeof(EntityToGroupBox) + MemoryBudget::blockOverhead);
+        budget.spend(group.getEntityIds().size(), sizeof(std::uint32_t));
         groups.push_back(group);
     }
 }

@@ -1,6 +1,8 @@
 #include "heif/common/MemoryBudget.h"
 
 #include "heif/common/BitStream.h"
+#include "heif/common/DataReferenceBox.h"
+#include "heif/common/GroupsListBox.h"
 #include "heif/common/ItemInfoBox.h"
 #include "heif/common/ItemLocationBox.h"
 #include "heif/common/ItemPropertyAssociation.h"
@@ -73,6 +75,8 @@ TEST(MemoryBudget, CraftedItemTablesAreRefusedAndRealSizedOnesRead)
     const Bytes infe = fullBox("infe", 2, 0, cat({u16(1), u16(0), str("hvc1"), u8(0)}));
     const Bytes reference = box("dimg", cat({u16(1), u16(1), u16(2)}));
     const Bytes property = box("irot", u8(0));
+    const Bytes group = fullBox("altr", 0, 0, cat({u32(1), u32(1), u32(1)}));
+    const Bytes url = fullBox("url ", 0, 1, {});
     struct Case {
         const char* name;
         std::size_t entries;
@@ -106,6 +110,20 @@ TEST(MemoryBudget, CraftedItemTablesAreRefusedAndRealSizedOnesRead)
              ItemPropertyContainer ipco;
              BitStream stream(box("ipco", repeated({}, property, n)));
              ipco.parseBox(stream);
+         }},
+        {"GroupsListBox",
+         200'000,
+         [&](std::size_t n) {
+             GroupsListBox grpl;
+             BitStream stream(box("grpl", repeated({}, group, n)));
+             grpl.parseBox(stream);
+         }},
+        {"DataReferenceBox",
+         200'000,
+         [&](std::size_t n) {
+             DataReferenceBox dref;
+             BitStream stream(fullBox("dref", 0, 0, repeated(u32(static_cast<std::uint32_t>(n)), url, n)));
+             dref.parseBox(stream);
          }},
         {"ItemLocationBox",
          65'535,
