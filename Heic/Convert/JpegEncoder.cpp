@@ -184,30 +184,55 @@ std::vector<uint8_t> iccProfile(const heif_image_handle* handle)
     return profile;
 }
 
-// The Exif block when it is to be written, its orientation set to upright
-// since the picture is written turned already. A block too large for one
-// APP1 segment is left out and said so; blocks of other sizes are not read at
+void reportTooLarge(uint64_t length)
+{
+    std::fprintf(stderr, "Exif block of %llu bytes does not fit one APP1 segment; written without it\n",
+                 static_cast<unsigned long long>(length));
+}
+
+// The APP1 payload of an Exif item: the item past its 4-byte offset field,
+// the orientation set to upright since the picture is written turned
+// already. Readers look for Exif behind "Exif\0\0" only, so an item whose
+// TIFF header follows the offset field directly (libheif stores a bare TIFF
+// block so) gets that header in front.
+std::vector<uint8_t> app1Payload(uint8_t* item, size_t size)
+{
+    static const uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+    const size_t tiff = ExifOrientation::tiffHeaderOffset(item, size);
+    if (tiff != ExifOrientation::kNotFound)
+        ExifOrientation::setUpright(item + tiff, size - tiff);
+    const size_t header = tiff == 4 ? sizeof kExifHeader : 0;
+    std::vector<uint8_t> payload(header + size - 4);
+    std::memcpy(payload.data(), kExifHeader, header);
+    std::memcpy(payload.data() + header, item + 4, size - 4);
+    return payload;
+}
+
+// The APP1 payload to write, or nothing. A block too large for one APP1
+// segment is left out and said so; blocks of other sizes are not read at
 // all, since their size comes from the file.
-std::unique_ptr<uint8_t[]> exifToWrite(const heif_image_handle* handle, uint64_t* size)
+std::vector<uint8_t> exifToWrite(const heif_image_handle* handle)
 {
     heif_item_id id = 0;
     if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) <= 0)
-        return nullptr;
+        return {};
     const uint64_t length = heif_image_handle_get_metadata_size(handle, id);
     if (length < JpegEncoder::kMinExifSize)
-        return nullptr;
+        return {};
     if (length > JpegEncoder::kMaxExifSize) {
-        std::fprintf(stderr, "Exif block of %llu bytes does not fit one APP1 segment; written without it\n",
-                     static_cast<unsigned long long>(length));
-        return nullptr;
+        reportTooLarge(length);
+        return {};
     }
-    std::unique_ptr<uint8_t[]> block = Encoder::getExifMetaData(handle, size);
-    if (block) {
-        const size_t tiff = ExifOrientation::tiffHeaderOffset(block.get(), static_cast<size_t>(*size));
-        if (tiff != ExifOrientation::kNotFound)
-            ExifOrientation::setUpright(block.get() + tiff, static_cast<size_t>(*size) - tiff);
+    uint64_t size = 0;
+    const std::unique_ptr<uint8_t[]> block = Encoder::getExifMetaData(handle, &size);
+    if (!block || size < JpegEncoder::kMinExifSize || size > JpegEncoder::kMaxExifSize)
+        return {};
+    std::vector<uint8_t> payload = app1Payload(block.get(), static_cast<size_t>(size));
+    if (payload.size() > JpegEncoder::kMaxApp1Payload) {
+        reportTooLarge(length);
+        return {};
     }
-    return block;
+    return payload;
 }
 
 } // namespace
@@ -255,12 +280,10 @@ bool JpegEncoder::encode(const heif_image_handle* handle, const heif_image* imag
     job.width = static_cast<uint32_t>(std::max(0, heif_image_get_width(image, heif_channel_Y)));
     job.height = static_cast<uint32_t>(std::max(0, heif_image_get_height(image, heif_channel_Y)));
 
-    uint64_t exifSize = 0;
-    const std::unique_ptr<uint8_t[]> exif = writeExif_ ? exifToWrite(handle, &exifSize) : nullptr;
-    if (exif && exifSize >= kMinExifSize && exifSize <= kMaxExifSize) {
-        // The first 4 bytes give the TIFF header's offset inside the item.
-        job.exif = exif.get() + 4;
-        job.exifLength = static_cast<size_t>(exifSize - 4);
+    const std::vector<uint8_t> exif = writeExif_ ? exifToWrite(handle) : std::vector<uint8_t>{};
+    if (!exif.empty()) {
+        job.exif = exif.data();
+        job.exifLength = exif.size();
     }
     const std::vector<uint8_t> icc = iccProfile(handle);
     if (!icc.empty()) {

@@ -15,6 +15,8 @@ public:
     // segment holds.
     static constexpr uint64_t kMinExifSize = 5;
     static constexpr uint64_t kMaxExifSize = 65537;
+    // What one APP1 segment holds.
+    static constexpr size_t kMaxApp1Payload = 65533;
     // Profile bytes per APP2 segment; the segment adds a 14-byte header.
     static constexpr size_t kIccChunkSize = 65519;
     // The chunk count is stored in one byte.

@@ -77,22 +77,42 @@ TEST(JpegEncoder, DecodesEveryImageWithItsTransformationsInEightBits)
     }
 }
 
+const std::vector<uint8_t> kExifHeader = {'E', 'x', 'i', 'f', 0, 0};
+
+// An item as libheif stores a bare TIFF block: offset 0, the TIFF header
+// right after the offset field.
+std::vector<uint8_t> bareTiffItem(const std::vector<uint8_t>& withHeader)
+{
+    std::vector<uint8_t> item = {0, 0, 0, 0};
+    item.insert(item.end(), withHeader.begin() + 10, withHeader.end());
+    return item;
+}
+
 TEST(JpegEncoder, WritesExifBlocksThatFitOneSegmentWithoutTheirOffsetField)
 {
+    // Items of counting bytes behind "MM\0*" at offset 0 get "Exif\0\0" in
+    // front once they hold a TIFF header; "Exif\0\0" items are written as
+    // they are past the offset field.
     const struct {
         size_t size;
+        bool exifHeader;
         bool writeExif;
         bool written;
         const char* err;
     } cases[] = {
-        {4, true, false, ""},       {5, true, true, ""},      {100, true, true, ""},
-        {8000, true, true, ""},     {40000, true, true, ""},  {65537, true, true, ""},
-        {100, false, false, ""},    {5, false, false, ""},    {65538, false, false, ""},
-        {65538, true, false, "Exif block of 65538 bytes does not fit one APP1 segment; written without it\n"},
+        {4, false, true, false, ""},      {5, false, true, true, ""},       {100, false, true, true, ""},
+        {8000, false, true, true, ""},    {40000, false, true, true, ""},   {65531, false, true, true, ""},
+        {8000, true, true, true, ""},     {40000, true, true, true, ""},    {65537, true, true, true, ""},
+        {100, false, false, false, ""},   {5, false, false, false, ""},     {65538, true, false, false, ""},
+        {65532, false, true, false, "Exif block of 65532 bytes does not fit one APP1 segment; written without it\n"},
+        {65538, true, true, false, "Exif block of 65538 bytes does not fit one APP1 segment; written without it\n"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "size " << c.size << " writeExif " << c.writeExif);
-        const std::vector<uint8_t> block = HeifFixture::exifBlock(c.size);
+        SCOPED_TRACE(testing::Message() << "size " << c.size << " Exif header " << c.exifHeader << " writeExif "
+                                        << c.writeExif);
+        const std::vector<uint8_t> block =
+            c.exifHeader ? ExifFixture::item(1, false, c.size) : HeifFixture::exifBlock(c.size);
+        ASSERT_EQ(block.size(), c.size);
         FixtureImage fixture({.width = 16, .height = 16, .exif = block});
         const auto image = heif_test::decode420(fixture.handle.get(), false);
         testing::internal::CaptureStderr();
@@ -103,9 +123,29 @@ TEST(JpegEncoder, WritesExifBlocksThatFitOneSegmentWithoutTheirOffsetField)
         const auto app1 = jpeg_test::segmentsWithMarker(segments, 0xE1);
         ASSERT_EQ(app1.size(), c.written ? 1u : 0u);
         if (c.written) {
-            EXPECT_EQ(app1[0].payload, std::vector<uint8_t>(block.begin() + 4, block.end()));
+            std::vector<uint8_t> expected = !c.exifHeader && c.size >= 12 ? kExifHeader : std::vector<uint8_t>{};
+            expected.insert(expected.end(), block.begin() + 4, block.end());
+            EXPECT_EQ(app1[0].payload, expected);
         }
         EXPECT_EQ(jpeg_test::decodeFile(fixture.dir.file("o.jpg")).width, 16);
+    }
+}
+
+// libexif finds the Exif of a bare TIFF item, upright, in either byte order.
+TEST(JpegEncoder, BareTiffExifItemsAreWrittenWhereReadersLookForExif)
+{
+    for (bool littleEndian : {false, true}) {
+        SCOPED_TRACE(littleEndian ? "II" : "MM");
+        const std::vector<uint8_t> item = bareTiffItem(ExifFixture::item(6, littleEndian, 3000));
+        FixtureImage fixture({.width = 16, .height = 16, .exif = item});
+        const auto image = heif_test::decode420(fixture.handle.get(), false);
+        ASSERT_TRUE(JpegEncoder(90, true).encode(fixture.handle.get(), image.get(), fixture.dir.file("o.jpg")));
+        const auto app1 = jpeg_test::segmentsWithMarker(
+            jpeg_test::readSegments(jpeg_test::readBytes(fixture.dir.file("o.jpg"))), 0xE1);
+        ASSERT_EQ(app1.size(), 1u);
+        EXPECT_EQ(ExifFixture::orientationOf(app1[0].payload), 1);
+        const std::vector<uint8_t> upright = ExifFixture::item(1, littleEndian, 3000);
+        EXPECT_EQ(app1[0].payload, std::vector<uint8_t>(upright.begin() + 4, upright.end()));
     }
 }
 
