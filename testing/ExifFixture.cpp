@@ -3,6 +3,7 @@
 #include <libexif/exif-data.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace testing_support {
 
@@ -59,6 +60,31 @@ std::vector<uint8_t> ExifFixture::item(int orientation, bool littleEndian, size_
     return block;
 }
 
+std::vector<uint8_t> ExifFixture::itemWithThumbnail(int orientation, bool littleEndian,
+                                                    const std::vector<uint8_t>& thumbnail)
+{
+    ExifData* data = exif_data_new();
+    exif_data_set_byte_order(data, littleEndian ? EXIF_BYTE_ORDER_INTEL : EXIF_BYTE_ORDER_MOTOROLA);
+    ExifEntry* entry = exif_entry_new();
+    exif_content_add_entry(data->ifd[EXIF_IFD_0], entry);
+    exif_entry_initialize(entry, EXIF_TAG_ORIENTATION);
+    exif_set_short(entry->data, exif_data_get_byte_order(data), static_cast<ExifShort>(orientation));
+    exif_entry_unref(entry);
+    // libexif frees the thumbnail with the data.
+    data->data = static_cast<unsigned char*>(std::malloc(thumbnail.size()));
+    std::copy(thumbnail.begin(), thumbnail.end(), data->data);
+    data->size = static_cast<unsigned int>(thumbnail.size());
+    unsigned char* bytes = nullptr;
+    unsigned int size = 0;
+    exif_data_save_data(data, &bytes, &size);
+    std::vector<uint8_t> item(4 + size);
+    item[3] = 6;
+    std::copy(bytes, bytes + size, item.begin() + 4);
+    std::free(bytes);
+    exif_data_unref(data);
+    return item;
+}
+
 int ExifFixture::orientationOf(const std::vector<uint8_t>& app1Payload)
 {
     ExifData* data = exif_data_new_from_data(app1Payload.data(), static_cast<unsigned>(app1Payload.size()));
@@ -69,6 +95,16 @@ int ExifFixture::orientationOf(const std::vector<uint8_t>& app1Payload)
         orientation = exif_get_short(entry->data, exif_data_get_byte_order(data));
     exif_data_unref(data);
     return orientation;
+}
+
+std::vector<uint8_t> ExifFixture::thumbnailOf(const std::vector<uint8_t>& app1Payload)
+{
+    ExifData* data = exif_data_new_from_data(app1Payload.data(), static_cast<unsigned>(app1Payload.size()));
+    if (!data)
+        return {};
+    std::vector<uint8_t> thumbnail(data->data, data->data + (data->data ? data->size : 0));
+    exif_data_unref(data);
+    return thumbnail;
 }
 
 } // namespace testing_support

@@ -37,6 +37,8 @@ public:
         data_[offset + (intel_ ? 1 : 0)] = static_cast<uint8_t>(value >> 8);
     }
 
+    void clear(size_t offset, size_t length) { std::memset(data_ + offset, 0, length); }
+
 private:
     uint8_t* data_;
     size_t size_;
@@ -78,7 +80,12 @@ bool ExifOrientation::setUpright(uint8_t* tiff, size_t size)
         // A single SHORT sits in the entry's own value field.
         if (bytes.read(entry + 2, 2) != kShort || bytes.read(entry + 4, 4) < 1)
             return false;
+        const bool turned = bytes.read(entry + 8, 2) != 1;
         bytes.write16(entry + 8, 1);
+        // The next directory's offset follows the last entry.
+        const size_t next = directory + 2 + count * kEntrySize;
+        if (turned && bytes.has(next, 4))
+            bytes.clear(next, 4);
         return true;
     }
     return false;

@@ -18,7 +18,9 @@ public:
     static size_t tiffHeaderOffset(const uint8_t* item, size_t size);
 
     // Sets the orientation of the first image directory to 1 in the block's
-    // own byte order, leaving every other byte as it is. False, with nothing
+    // own byte order. When it was another, the link to the thumbnail's
+    // directory is cut too: the thumbnail shows the picture as stored, so it
+    // would now be seen turned. Every other byte stays. False, with nothing
     // changed, when the TIFF structure holds no readable orientation tag.
     static bool setUpright(uint8_t* tiff, size_t size);
 };
