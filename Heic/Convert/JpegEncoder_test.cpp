@@ -419,13 +419,24 @@ TEST(JpegEncoder, ReplacesOnlyARegularFileAtTheName)
     FixtureImage fixture({.width = 16, .height = 16});
     const auto image = heif_test::decode420(fixture.handle.get(), false);
     const fs::path folder = fixture.dir.path() / "out";
+    const mode_t umaskNow = ::umask(022);
+    ::umask(umaskNow);
+    const auto fileWithMode = [](mode_t mode) {
+        return [mode](const std::string& p) {
+            writeText(p, "old");
+            return ::chmod(p.c_str(), mode) == 0;
+        };
+    };
     const struct {
         const char* name;
         std::function<bool(const std::string&)> make; // false: cannot be made here
         bool written;
+        mode_t mode = 0; // of the written file
     } cases[] = {
-        {"nothing", [](const std::string&) { return true; }, true},
-        {"regular file", [](const std::string& p) { writeText(p, "old"); return true; }, true},
+        {"nothing", [](const std::string&) { return true; }, true, 0666 & ~umaskNow},
+        {"regular file", [](const std::string& p) { writeText(p, "old"); return true; }, true, 0666 & ~umaskNow},
+        {"private file", fileWithMode(0600), true, 0600},
+        {"file readable by its group", fileWithMode(0640), true, 0640},
         {"link to a file", [&](const std::string& p) {
              writeText(fixture.dir.file("target"), "target bytes");
              fs::create_symlink(fixture.dir.file("target"), p);
@@ -455,6 +466,9 @@ TEST(JpegEncoder, ReplacesOnlyARegularFileAtTheName)
         if (c.written) {
             EXPECT_EQ(err, "");
             EXPECT_EQ(jpeg_test::decodeFile(path).width, 16);
+            struct stat status {};
+            ASSERT_EQ(::stat(path.c_str(), &status), 0);
+            EXPECT_EQ(status.st_mode & 0777, c.mode);
             continue;
         }
         EXPECT_EQ(err, "Can't open " + path + ": not a regular file\n");

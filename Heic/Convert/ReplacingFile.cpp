@@ -18,6 +18,16 @@ bool occupiedByOther(const std::string& path)
     return ::lstat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
+// The permissions of the regular file at the path, which its replacement
+// keeps (a photo kept private stays private); -1 when there is none.
+int existingMode(const std::string& path)
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return -1;
+    return static_cast<int>(status.st_mode & 0777);
+}
+
 // A hidden, unused name in the folder of `path`.
 std::string partName(const std::string& path, unsigned long long token)
 {
@@ -48,6 +58,7 @@ FILE* ReplacingFile::open(std::string& error)
         error = "not a regular file";
         return nullptr;
     }
+    const int mode = existingMode(path_);
     static thread_local std::mt19937_64 random{std::random_device{}()};
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string candidate = partName(path_, random());
@@ -58,6 +69,13 @@ FILE* ReplacingFile::open(std::string& error)
             continue;
         if (fd < 0)
             break;
+        if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+            const int saved = errno;
+            ::close(fd);
+            ::unlink(candidate.c_str());
+            errno = saved;
+            break;
+        }
         file_ = ::fdopen(fd, "wb");
         if (!file_) {
             const int saved = errno;

@@ -5,9 +5,9 @@
 
 // A file written under a temporary name beside its final name and renamed
 // over it only once complete and on disk, so that a failed write never
-// damages what was at the name. Only a regular file is ever replaced: a
-// symbolic link, device, pipe or folder at the name is left alone and the
-// file is not opened.
+// damages what was at the name; a file replaced keeps its permissions. Only
+// a regular file is ever replaced: a symbolic link, device, pipe or folder at
+// the name is left alone and the file is not opened.
 class ReplacingFile {
 public:
     explicit ReplacingFile(std::string path);
