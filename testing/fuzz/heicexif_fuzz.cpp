@@ -4,6 +4,7 @@
 
 #include "exif/ExifDataPtr.h"
 #include "exif/HeicExif.h"
+#include "heif/common/IdCounter.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // Group boxes draw IDs from one process-wide counter; millions of inputs
+    // in one process would run it past INT_MAX, which no single file can.
+    resetNextId();
     const ExifDataPtr holder(CreateHeicExifData(data, size));
     if (!holder)
         return 0;
