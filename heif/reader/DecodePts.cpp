@@ -46,6 +46,10 @@ void DecodePts::buildCompositionTimes()
 {
     const std::vector<std::uint32_t> decodingTimes =
         timeToSampleBox != nullptr ? timeToSampleBox->getDecodingTimes() : std::vector<std::uint32_t>{};
+    // A map entry per sample: beyond the timeline limit this takes minutes and gigabytes.
+    if (decodingTimes.size() > Limits::maxTimelineEntries) {
+        throw std::runtime_error("DecodePts: more samples than the timeline limit");
+    }
     const std::vector<std::int32_t> offsets = compositionOffsetBox != nullptr
                                                   ? compositionOffsetBox->getSampleCompositionOffsets()
                                                   : std::vector<std::int32_t>{};

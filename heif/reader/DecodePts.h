@@ -26,8 +26,8 @@ public:
     void setCompositionOffsetBox(const CompositionOffsetBox* box);
 
     // Builds the timeline once, after the setters. Throws std::runtime_error
-    // for an edit list of an unsupported version, for sample runs above the
-    // table limit, and for an edit list that would expand the timeline past it.
+    // for an edit list of an unsupported version, for more samples than the
+    // timeline limit, and for an edit list that would expand the timeline past it.
     void unravel();
 
     // The timeline in milliseconds; empty for a time scale of 0.

@@ -219,8 +219,14 @@ TEST(DecodePts, LoopingEnds)
     EXPECT_GT(looped.size(), 1000u);
 }
 
-TEST(DecodePts, HugeEditListsAreRefused)
+TEST(DecodePts, HugeTimelinesAreRefused)
 {
+    // A few bytes of 'stts' can describe millions of samples, each a map entry.
+    const TimeToSampleBox manySamples = makeStts({{Limits::maxTimelineEntries + 1, 1}});
+    DecodePts tooMany;
+    tooMany.setTimeToSampleBox(&manySamples);
+    EXPECT_THROW(tooMany.unravel(), std::runtime_error);
+
     // Many edits each replaying many samples would build the timeline for hours.
     const TimeToSampleBox stts = makeStts({{10000, 1}});
     EditListBox elst;
