@@ -13,6 +13,10 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr size_t kFileTypeBytes = 12;
@@ -32,12 +36,26 @@ int decodingThreads()
     return static_cast<int>(cores + cores / 2);
 }
 
+// Only a regular file: opening a pipe named like a photo would wait for a
+// writer for good.
+FILE* openRegularFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat status {};
+    FILE* file = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? ::fdopen(fd, "rb") : nullptr;
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
 // A file that cannot be opened or is shorter than the check reads is seen
 // with its missing bytes as zeros, which no HEIF brand matches.
 heif_filetype_result checkFileType(const std::string& input, FilePtr& file)
 {
     uint8_t magic[kFileTypeBytes] = {};
-    file.reset(std::fopen(input.c_str(), "rb"));
+    file.reset(openRegularFile(input));
     if (file && std::fread(magic, 1, kFileTypeBytes, file.get()) != kFileTypeBytes)
         std::fill(std::begin(magic), std::end(magic), uint8_t{0});
     return heif_check_filetype(magic, static_cast<int>(kFileTypeBytes));

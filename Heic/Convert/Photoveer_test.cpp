@@ -9,11 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -231,6 +237,26 @@ TEST(Photoveer, RejectsFilesThatAreNotHeifBeforeReadingThem)
         EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(run.out, "");
     }
+}
+
+// Opening a pipe for reading waits for a writer; a pipe named like a photo
+// must not stop the conversion for good.
+TEST(Photoveer, RefusesAPipeNamedLikeAPhotoWithoutWaitingForIt)
+{
+    TempDir dir;
+    const std::string pipe = dir.file("in.heic");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::future<Outcome> run = std::async(std::launch::async, [&] {
+        return convert(pipe, dir.file("out.jpg"), 90, false, {"kept"});
+    });
+    if (run.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the conversion waits on the pipe";
+        ::close(::open(pipe.c_str(), O_WRONLY | O_NONBLOCK)); // lets it go on
+    }
+    const Outcome outcome = run.get();
+    EXPECT_FALSE(outcome.result);
+    EXPECT_EQ(outcome.written, std::vector<std::string>{"kept"});
+    EXPECT_EQ(outcome.err, "Input file is not an HEIF/AVIF file\n");
 }
 
 TEST(Photoveer, TakesNullPathsAsUnusablePaths)
