@@ -141,7 +141,7 @@ void HomeUserHeadView::viewDidLoad()
 void HomeUserHeadView::RefreshUI()
 {
     NSUserInfo& user = NSUserInfo::shareInstance();
-    ShowLoginInfo(user.UserNickname(), false, user.LoginPlatform());
+    ShowLoginInfo(user.UserNickname(), user.isVip(), user.LoginPlatform());
     MenuPersonal->setText(QStringLiteral(" %1").arg(localizedString(QStringLiteral("MenuPersonal"))));
     MenuOutLogin->setText(QStringLiteral(" %1").arg(localizedString(QStringLiteral("MenuOutLogin"))));
     MenuModifyPassword->setText(QStringLiteral(" %1").arg(localizedString(QStringLiteral("MenuModifyPassword"))));

@@ -137,28 +137,34 @@ void ModifyPasswordWindow::OKButtonEvent()
         return;
     }
     const QString newDigest = MyExtensions::md5(newPassword);
+    const QString userName = NSUserInfo::shareInstance().UserName();
     std::weak_ptr<int> alive = alive_;
-    HttpApi::shareInstance().EN_Modify(NSUserInfo::shareInstance().UserName(), QString(), QString(),
-                                       MyExtensions::md5(oldPassword), newDigest, QString(),
-                                       [this, alive, newDigest](const std::optional<QString>& message) {
-                                           MainQueue::async([this, alive, message, newDigest] {
+    HttpApi::shareInstance().EN_Modify(userName, QString(), QString(), MyExtensions::md5(oldPassword), newDigest,
+                                       QString(),
+                                       [this, alive, userName, newDigest](const std::optional<QString>& message) {
+                                           MainQueue::async([this, alive, message, userName, newDigest] {
                                                if (alive.lock())
-                                                   changed(message, newDigest);
+                                                   changed(message, userName, newDigest);
                                            });
                                        });
 }
 
-void ModifyPasswordWindow::changed(const std::optional<QString>& message, const QString& newPassword)
+void ModifyPasswordWindow::changed(const std::optional<QString>& message, const QString& userName,
+                                   const QString& newPassword)
 {
     if (message) {
         AccountAlert::runModal(*message);
         return;
     }
     NSUserInfo& user = NSUserInfo::shareInstance();
-    user.setSandbox_Password(newPassword);
-    // The session's own copy too, or the next log-in from memory (refresh,
-    // relaunch after a crash) sends the old password.
-    user.setPassword(newPassword);
+    // Only for the account it was changed for: after a log-out meanwhile, or
+    // another account's log-in, nothing is remembered for the wrong one.
+    if (user.isLogin() && user.UserName() == userName) {
+        user.setSandbox_Password(newPassword);
+        // The session's own copy too, or the next log-in from memory (refresh,
+        // relaunch after a crash) sends the old password.
+        user.setPassword(newPassword);
+    }
     if (window_)
         window_->close();
     AccountAlert::runModal(localizedString(QStringLiteral("PasswordHaschange")));

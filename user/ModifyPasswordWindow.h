@@ -49,7 +49,7 @@ public:
 private:
     void loadWindow();
     void windowDidLoad();
-    void changed(const std::optional<QString>& message, const QString& newPassword);
+    void changed(const std::optional<QString>& message, const QString& userName, const QString& newPassword);
 
     QPointer<QWidget> window_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

@@ -76,6 +76,24 @@ TEST_F(ModifyPasswordWindowTest, RefusedChangeShowsTheServersMessageAndKeepsTheW
     EXPECT_EQ(en.password("ann@mail.example"), FakeAccountServer::md5Hex("old"));
 }
 
+TEST_F(ModifyPasswordWindowTest, ChangeConfirmedAfterALogOutRemembersNothing)
+{
+    session(0);
+    en.addAccount("ann@mail.example", {FakeAccountServer::md5Hex("old"), "ann@mail.example", ""});
+    logIn(QStringLiteral("ann@mail.example"), QStringLiteral("old"));
+    auto changed = FakeAccountServer::json(R"({"result":1})");
+    changed.delay = std::chrono::milliseconds(300);
+    en.script("modify.php", changed);
+    ModifyPasswordWindow& w = showFilled(QStringLiteral("old"), QStringLiteral("new"), QStringLiteral("new"));
+    w.OKButtonEvent();
+    NSUserInfo::shareInstance().OutLogin();
+    ASSERT_TRUE(waitForAlerts(1));
+    EXPECT_EQ(alerts->shown[0].informative, QStringLiteral("Your password has been changed."));
+    EXPECT_TRUE(NSUserInfo::shareInstance().Sandbox_Password().isEmpty());
+    EXPECT_TRUE(Defaults::standard().string(QStringLiteral("UserPassword_Key")).isEmpty());
+    EXPECT_TRUE(NSUserInfo::shareInstance().Password().isEmpty());
+}
+
 TEST_F(ModifyPasswordWindowTest, FormSitsInsideTheWindowInEveryLanguage)
 {
     const struct Case {

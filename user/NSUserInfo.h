@@ -65,6 +65,8 @@ public:
     void setLoginPlatform(std::int64_t platform) { loginPlatform_ = platform; }
     bool isLogin() const { return isLogin_; }
     void setIsLogin(bool value) { isLogin_ = value; }
+    // The account flag the delegate is told with every log-in.
+    bool isVip() const { return isVip_; }
 
     // Remembered credentials; the setters persist at once.
     QString Sandbox_UserName() const { return sandboxUserName_; }
