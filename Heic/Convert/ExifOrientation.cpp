@@ -77,8 +77,10 @@ bool ExifOrientation::setUpright(uint8_t* tiff, size_t size)
             return false;
         if (bytes.read(entry, 2) != kTag)
             continue;
-        // A single SHORT sits in the entry's own value field.
-        if (bytes.read(entry + 2, 2) != kShort || bytes.read(entry + 4, 4) < 1)
+        // One or two SHORTs sit in the entry's own value field; with more,
+        // that field holds an offset instead.
+        const uint32_t values = bytes.read(entry + 4, 4);
+        if (bytes.read(entry + 2, 2) != kShort || values < 1 || values > 2)
             return false;
         const bool turned = bytes.read(entry + 8, 2) != 1;
         bytes.write16(entry + 8, 1);

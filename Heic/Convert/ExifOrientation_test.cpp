@@ -54,6 +54,7 @@ TEST(ExifOrientation, LeavesBlocksWithoutAReadableTagAlone)
         {"orientation past the entry count", 8, 2, 1, 0},
         {"orientation not a SHORT", 24, 2, 4, 0},
         {"orientation with no value", 26, 4, 0, 0},
+        {"orientation values stored elsewhere", 26, 4, 3, 0},
         {"no orientation tag", 22, 2, 0x0113, 0},
         {"cut inside the entry", 0, 0, 0, 30},
         {"cut inside the header", 0, 0, 0, 6},
