@@ -216,6 +216,12 @@ TEST_F(NSLoginWindowTest, ControlsLieInsideTheWindow)
     EXPECT_EQ(w.PhoneText->placeholderText(), QStringLiteral("输入手机号"));
     EXPECT_EQ(w.CodeText->placeholderText(), QStringLiteral("输入验证码"));
     expectTidyWindow(w.window(), {w.PhoneText, w.CodeText, w.CodeBtView, w.LoginBtView, w.WXBt, w.QQBt});
+    // The countdown's title fits the code button too.
+    w.PhoneText->setText(kPhone);
+    w.GetPhoneCodeBtEvent();
+    ASSERT_TRUE(waitForAlerts(1));
+    ASSERT_EQ(w.CodeBt->text(), QStringLiteral("120后再获取"));
+    expectTextsFit(w.window());
 }
 
 } // namespace

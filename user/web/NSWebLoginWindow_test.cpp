@@ -2,32 +2,18 @@
 
 #include "platform/web/WebView.h"
 #include "testing/FakePageServer.h"
-#include "user/AccountWindowFixture.h"
 #include "user/NSLoginWindow.h"
-#include "user/web/WebLogin.h"
+#include "user/web/WebLoginFixture.h"
 
 namespace {
 
 using namespace user_test;
 using testing_support::FakePageServer;
 
-struct Recorder : NSWebViewLoginWindowDelegate {
-    std::vector<std::pair<QString, std::uint64_t>> received;
-    void urlLoginInfo(const QString& text, std::uint64_t platform) override { received.emplace_back(text, platform); }
-};
+using Recorder = HandOverRecorder<NSWebViewLoginWindowDelegate>;
 
-class NSWebLoginWindowTest : public AccountWindowFixture {
+class NSWebLoginWindowTest : public WebLoginFixture {
 protected:
-    void SetUp() override
-    {
-        AccountWindowFixture::SetUp();
-        WebLogin::install();
-    }
-    void TearDown() override
-    {
-        WebLogin::release();
-        AccountWindowFixture::TearDown();
-    }
     QString url(const std::string& path) const { return QString::fromStdString(pages.url(path)); }
 
     FakePageServer pages{{

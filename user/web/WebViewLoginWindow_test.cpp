@@ -1,9 +1,8 @@
 #include "user/web/WebViewLoginWindow.h"
 
 #include "testing/FakePageServer.h"
-#include "user/AccountWindowFixture.h"
 #include "user/EnLoginWindowController.h"
-#include "user/web/WebLogin.h"
+#include "user/web/WebLoginFixture.h"
 
 namespace {
 
@@ -23,24 +22,10 @@ function login(site) {
 }
 )js");
 
-struct Recorder : WebViewLoginWindowDelegate {
-    std::vector<std::pair<QString, std::uint64_t>> received;
-    void urlLoginInfo(const QString& text, std::uint64_t platform) override { received.emplace_back(text, platform); }
-};
+using Recorder = HandOverRecorder<WebViewLoginWindowDelegate>;
 
-class WebViewLoginWindowTest : public AccountWindowFixture {
+class WebViewLoginWindowTest : public WebLoginFixture {
 protected:
-    void SetUp() override
-    {
-        AccountWindowFixture::SetUp();
-        WebLogin::install();
-    }
-    void TearDown() override
-    {
-        WebLogin::release();
-        AccountWindowFixture::TearDown();
-    }
-
     FakePageServer pages{{{"/twitter/authorization.html", kSocialPage}}};
 };
 
