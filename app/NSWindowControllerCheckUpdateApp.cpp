@@ -7,6 +7,7 @@
 #include "platform/UrlSession.h"
 #include "ui/BackgroundMovableWindow.h"
 #include "ui/NSButtonBackgroundColor.h"
+#include "user/HttpApi.h"
 #include "user/JsonReader.h"
 
 #include <json/json.h>
@@ -21,7 +22,7 @@ namespace {
 
 // As long as an account request may take: a server that accepts and never
 // answers must not keep the window spinning for half a minute.
-constexpr std::chrono::seconds kRequestTimeout{10};
+constexpr std::chrono::seconds kRequestTimeout{HttpApi::kDefaultOutTime};
 constexpr int kPollMilliseconds = 1000;
 const QColor kMainColour(18, 105, 113);
 
@@ -131,7 +132,10 @@ NSWindowControllerCheckUpdateApp::newerOffer(const QByteArray& document, const Q
 
 bool NSWindowControllerCheckUpdateApp::reachedDocument(const UrlResponse& response)
 {
-    return response.data.has_value() && response.statusCode < 400;
+    if (!response.data || response.statusCode >= 400)
+        return false;
+    Json::Value root;
+    return JsonReader::parse(*response.data, root) && root.isObject() && root["version"].isString();
 }
 
 bool NSWindowControllerCheckUpdateApp::isDownloadAddress(const QString& address)
@@ -238,7 +242,8 @@ void NSWindowControllerCheckUpdateApp::CheckUpdate()
         const std::shared_ptr<State> state = weak.lock();
         if (!state || state->generation != generation)
             return;
-        // An error page is not the document, whatever it holds.
+        // An error page is not the document, whatever it holds, and a reply
+        // that is not the document says nothing about the running version.
         const bool reached = reachedDocument(response);
         const std::optional<Offer> offer = reached ? newerOffer(*response.data, running) : std::nullopt;
         if (!offer) {

@@ -54,7 +54,8 @@ public:
     // The offer of a document naming a version newer than running; none for
     // anything else, a document with mistyped members included.
     static std::optional<Offer> newerOffer(const QByteArray& document, const QString& running);
-    // False when the request failed: no reply, or an HTTP error status.
+    // False when the check learnt nothing: no reply, an HTTP error status, or
+    // a body that is no update document (a portal's page, for one).
     static bool reachedDocument(const UrlResponse& response);
     // Only http and https addresses with a host are opened.
     static bool isDownloadAddress(const QString& address);

@@ -6,6 +6,7 @@
 #include "testing/FakeUpdateServer.h"
 #include "testing/ScopedEnvironmentVariable.h"
 #include "ui/NSButtonBackgroundColor.h"
+#include "user/HttpApi.h"
 
 #include <gtest/gtest.h>
 
@@ -180,24 +181,31 @@ TEST_F(CheckUpdateTest, ANewerVersionOffersItsDownload)
     EXPECT_EQ(server.requestCount(), 1u);
 }
 
+// A reply that is no update document (a portal's page, say) tells nothing
+// about the running version: it must not pass for "this is the newest".
 TEST_F(CheckUpdateTest, DocumentVariantsEndInTheRightDisplay)
 {
+    const char* newer = "NewVersionTitle";
+    const char* newest = "CurrNewVersionTitle";
+    const char* failed = "UpdateCheckFailure";
     struct Case {
         const char* name;
         std::string body;
-        bool offer;
+        const char* title;
         const char* info;
         bool opens;
     };
     const Case cases[] = {
-        {"without info", FakeUpdateServer::document("3.0", std::nullopt, "https://example.test/d"), true, "", true},
-        {"empty download", FakeUpdateServer::document("3.0", "New", ""), true, "New", false},
-        {"file download", FakeUpdateServer::document("3.0", "New", "file:///etc/passwd"), true, "New", false},
-        {"mistyped members", R"({"version":"3.0","info":7,"download":false})", true, "", false},
-        {"same version", FakeUpdateServer::document("2.1.2", "Old", "https://example.test/d"), false, "", false},
-        {"version as number", R"({"version":3.0,"download":"https://example.test/d"})", false, "", false},
-        {"not json", "<html>maintenance</html>", false, "", false},
-        {"nested deeper than the parser's limit", std::string(1001, '[') + std::string(1001, ']'), false, "", false},
+        {"without info", FakeUpdateServer::document("3.0", std::nullopt, "https://example.test/d"), newer, "", true},
+        {"empty download", FakeUpdateServer::document("3.0", "New", ""), newer, "New", false},
+        {"file download", FakeUpdateServer::document("3.0", "New", "file:///etc/passwd"), newer, "New", false},
+        {"mistyped members", R"({"version":"3.0","info":7,"download":false})", newer, "", false},
+        {"same version", FakeUpdateServer::document("2.1.2", "Old", "https://example.test/d"), newest, "", false},
+        {"version as number", R"({"version":3.0,"download":"https://example.test/d"})", failed, "", false},
+        {"not json", "<html>maintenance</html>", failed, "", false},
+        {"nested deeper than the parser's limit", std::string(1001, '[') + std::string(1001, ']'), failed, "", false},
+        {"a list", R"([{"version":"3.0"}])", failed, "", false},
+        {"empty body", "", failed, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,10 +214,9 @@ TEST_F(CheckUpdateTest, DocumentVariantsEndInTheRightDisplay)
         server.setReply(reply);
         opened.clear();
         check();
-        EXPECT_EQ(controller->NewVersionTitle()->text(),
-                  c.offer ? QStringLiteral("NewVersionTitle") : QStringLiteral("CurrNewVersionTitle"));
+        EXPECT_EQ(controller->NewVersionTitle()->text(), QString::fromLatin1(c.title));
         EXPECT_TRUE(controller->NewVersionTitle()->isVisible());
-        EXPECT_EQ(offersDownload(), c.offer);
+        EXPECT_EQ(offersDownload(), c.title == newer);
         EXPECT_EQ(controller->UpdateInfo()->text(), QString::fromUtf8(c.info));
         controller->UpdateButtonEvent();
         EXPECT_EQ(opened.size(), c.opens ? 1 : 0);
@@ -249,7 +256,8 @@ TEST_F(CheckUpdateTest, AFailedRequestShowsThatTheServerWasNotReached)
     } cases[] = {
         {"network down", std::nullopt, 3000},
         {"error status", unavailable, 3000},
-        {"accepts and never answers", silent, 15000},
+        // As long as an account request may take, and not much longer.
+        {"accepts and never answers", silent, static_cast<int>(HttpApi::kDefaultOutTime) * 1000 + 3000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

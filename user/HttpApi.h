@@ -48,6 +48,9 @@ public:
     void setSocialLoginUrl(const QString& url) { socialLoginUrl_ = url; }
     QString Partner() const { return partner_; }
     QString UUID() const { return uuid_; }
+    // Seconds an account request may take; the update check waits as long.
+    static constexpr std::int64_t kDefaultOutTime = 10;
+
     std::int64_t OutTime() const { return outTime_; }
     void setOutTime(std::int64_t seconds) { outTime_ = seconds; }
     std::int32_t nAppVersion() const { return nAppVersion_; }
@@ -112,6 +115,6 @@ private:
     QString socialLoginUrl_;
     QString partner_;
     QString uuid_;
-    std::int64_t outTime_ = 10;
+    std::int64_t outTime_ = kDefaultOutTime;
     std::int32_t nAppVersion_ = 0;
 };
