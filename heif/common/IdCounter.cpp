@@ -13,7 +13,11 @@ std::atomic<int> counter{firstId};
 
 int getNextId(int offset)
 {
-    return counter.fetch_add(offset + 1) + offset;
+    // Unsigned arithmetic: after about two million readers in one process the
+    // counter wraps instead of overflowing.
+    const unsigned step = static_cast<unsigned>(offset) + 1u;
+    const auto before = static_cast<unsigned>(counter.fetch_add(static_cast<int>(step)));
+    return static_cast<int>(before + static_cast<unsigned>(offset));
 }
 
 void resetNextId()

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <thread>
 #include <vector>
@@ -16,6 +17,17 @@ TEST(IdCounterTest, OffsetsAdvanceTheCounter)
     resetNextId();
     EXPECT_EQ(getNextId(1000), 21000);
     EXPECT_EQ(getNextId(0), 21001);
+    resetNextId();
+}
+
+TEST(IdCounterTest, TheCounterWrapsAtTheEndOfTheRange)
+{
+    constexpr int max = std::numeric_limits<int>::max();
+    constexpr int min = std::numeric_limits<int>::min();
+    resetNextId();
+    EXPECT_EQ(getNextId(max - 20001), max - 1);
+    EXPECT_EQ(getNextId(1000), min + 999);
+    EXPECT_EQ(getNextId(0), min + 1000);
     resetNextId();
 }
 
