@@ -13,7 +13,10 @@
 #include "testing/FakeHttpServer.h"
 #include "testing/ScopedEnvironmentVariable.h"
 #include "testing/TempDir.h"
+#include "user/AccountWindows.h"
 #include "user/AnalyticsHosts.h"
+#include "user/EnLoginWindowController.h"
+#include "user/HomeUserHeadView.h"
 #include "user/HttpApi.h"
 #include "user/NSUserInfo.h"
 #include "user/UserActionAnalysis.h"
@@ -193,6 +196,20 @@ TEST_F(AppDelegateTest, RealSwitchRelabelsConverterAndAboutWindowsSameLanguageLe
     EXPECT_EQ(window->FileNameTitle->text(), Bundle::main().localizedString(fileName, QStringLiteral("GB")));
     EXPECT_NE(Bundle::main().localizedString(fileName, QStringLiteral("GB")),
               Bundle::main().localizedString(fileName, QStringLiteral("CN")));
+
+    // The account area and an open account window follow as well.
+    ASSERT_NE(Bundle::main().localizedString(QStringLiteral("NoLogin"), QStringLiteral("CN")),
+              Bundle::main().localizedString(QStringLiteral("NoLogin"), QStringLiteral("GB")));
+    EnLoginWindowController::shareInstance().ShowLogin();
+    realDelegate.setLanguage(1);
+    EXPECT_EQ(HomeUserHeadView::shareInstance().NoLoginBt->text(),
+              Bundle::main().localizedString(QStringLiteral("NoLogin"), QStringLiteral("CN")));
+    EXPECT_EQ(EnLoginWindowController::shareInstance().window()->windowTitle(),
+              Bundle::main().localizedString(QStringLiteral("LoginTitle"), QStringLiteral("CN")));
+    realDelegate.setLanguage(0);
+    EXPECT_EQ(HomeUserHeadView::shareInstance().NoLoginBt->text(),
+              Bundle::main().localizedString(QStringLiteral("NoLogin"), QStringLiteral("GB")));
+    AccountWindows::resetAll();
 }
 
 TEST_F(AppDelegateTest, OnlyEnglishAndSimplifiedChineseItemsSwitchLanguage)
