@@ -167,5 +167,7 @@ QWidget* NSMianWindow::makeSettingsArea()
     grid->addWidget(OpenPathBt, 2, 6);
     grid->addWidget(DazeDiBt, 0, 7, 3, 1);
     grid->setColumnStretch(4, 1);
+    // Column 4 takes the window's spare width; its label stays beside its menu.
+    JPGEQualityText->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return area;
 }

@@ -127,6 +127,27 @@ protected:
         }
     }
 
+    // Each setting's drawn label ends just before its menu at every width.
+    void expectLabelsBesideTheirMenus(const QImage& picture) const
+    {
+        const std::pair<const QLabel*, const QWidget*> pairs[] = {{window.OutputFormatText, window.OutFileType},
+                                                                   {window.ImageSizeText, window.SelectImageSize},
+                                                                   {window.JPGEQualityText, window.ImageQuality}};
+        for (const auto& [label, menu] : pairs) {
+            SCOPED_TRACE(label->text().toStdString());
+            const QRect text = inWindow(label);
+            const int menuLeft = inWindow(menu).left();
+            const QColor background = picture.pixelColor(menuLeft - 1, text.top());
+            int inked = -1;
+            for (int x = text.left(); x < menuLeft; ++x)
+                for (int y = text.top(); y <= text.bottom(); ++y)
+                    if (qGray(picture.pixel(x, y)) < qGray(background.rgb()) - 60)
+                        inked = x;
+            ASSERT_GE(inked, 0) << "the label is not drawn";
+            EXPECT_LE(menuLeft - inked, 24) << "the label stands apart from its menu";
+        }
+    }
+
     testing_support::TempDir dir;
     std::unique_ptr<Defaults> defaults;
     NSMianWindow window;
@@ -160,6 +181,7 @@ TEST_F(WindowLayoutTest, RowsAndHeadingsShareOneLayoutAtEveryWidthAndTheMinimumS
             expectWhollyShown(control, name);
         // What is drawn: the delete button's icon in the window's own picture.
         const QImage picture = window.grab().toImage();
+        expectLabelsBesideTheirMenus(picture);
         const QRect icon = inWindow(cell->DeleteButton());
         const QColor background = picture.pixelColor(icon.right() + 12, icon.center().y());
         int drawn = 0;

@@ -25,10 +25,16 @@ public:
     // The checkbox's action: the row takes the box's state, then the delegate hears of it.
     void SelectEvent(QCheckBox* button);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void awakeFromNib();
+    // The checkbox spans the cell; a name too long for it ends in "…".
+    void layoutName();
 
     QCheckBox* selectBt_ = nullptr;
+    QString fileName_;
     std::shared_ptr<NSDazeDiData> data_;
     NSTableCellDeleteViewDelegate* delegate_ = nullptr;
 };

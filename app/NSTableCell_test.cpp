@@ -33,6 +33,7 @@ TEST(NSTableCellFileName, UntickingUpdatesTheRowBeforeTheDelegateHears)
     EXPECT_TRUE(data->isSelect());
     listener.watched = data;
     NSTableCellFileName cell;
+    cell.resize(380, 32);
     cell.setDazeDiData(data);
     cell.setDelegate(&listener);
     EXPECT_EQ(cell.SelectBt()->text(), QStringLiteral("photo.heic"));
@@ -41,6 +42,45 @@ TEST(NSTableCellFileName, UntickingUpdatesTheRowBeforeTheDelegateHears)
     cell.SelectBt()->click();
     cell.SelectBt()->click();
     EXPECT_EQ(listener.selectSeen, (QList<bool>{false, true}));
+}
+
+// The name column follows the window: the box follows the column, and a name
+// too long for it is shortened with "…" (the whole name in its tip) instead
+// of being cut off mid-letter at a fixed width.
+TEST(NSTableCellFileName, TheNameFollowsTheColumnAndIsNeverCutOff)
+{
+    const QString shortName = QStringLiteral("照片_1 海边日落.heic");
+    const QString longName = QStringLiteral("a_very_long_file_name_that_goes_on_and_on_and_on_and_on_and_on_forever_2026.heic");
+    struct Case {
+        QString name;
+        int cellWidth;
+        bool whole;
+    };
+    const Case cases[] = {
+        {shortName, 180, true}, {shortName, 380, true}, {longName, 180, false},
+        {longName, 380, false}, {longName, 1200, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 in %2").arg(c.name).arg(c.cellWidth).toStdString());
+        NSTableCellFileName cell;
+        cell.resize(c.cellWidth, 32);
+        cell.setDazeDiData(row(QStringLiteral("/x/") + c.name));
+        const QCheckBox* box = cell.SelectBt();
+        EXPECT_EQ(box->geometry(), QRect(8, 6, c.cellWidth - 30, 20));
+        EXPECT_LE(box->sizeHint().width(), box->width());
+        EXPECT_EQ(box->toolTip(), c.name);
+        if (c.whole)
+            EXPECT_EQ(box->text(), c.name);
+        else
+            EXPECT_TRUE(box->text().contains(QChar(0x2026))) << box->text().toStdString();
+    }
+    // Widening a cell that holds a shortened name shows it whole.
+    NSTableCellFileName cell;
+    cell.resize(380, 32);
+    cell.setDazeDiData(row(QStringLiteral("/x/") + longName));
+    cell.show();
+    cell.resize(1200, 32);
+    EXPECT_EQ(cell.SelectBt()->text(), longName);
 }
 
 TEST(NSTableCellDeleteView, LayoutsAndButtons)
