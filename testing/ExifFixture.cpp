@@ -60,16 +60,50 @@ std::vector<uint8_t> ExifFixture::item(int orientation, bool littleEndian, size_
     return block;
 }
 
-std::vector<uint8_t> ExifFixture::itemWithThumbnail(int orientation, bool littleEndian,
-                                                    const std::vector<uint8_t>& thumbnail)
+namespace {
+
+ExifEntry* addEntry(ExifData* data, ExifIfd ifd, ExifTag tag)
+{
+    ExifEntry* entry = exif_entry_new();
+    exif_content_add_entry(data->ifd[ifd], entry);
+    exif_entry_initialize(entry, tag);
+    exif_entry_unref(entry); // the directory holds it
+    return entry;
+}
+
+void addLong(ExifData* data, ExifTag tag, uint32_t value)
+{
+    ExifEntry* entry = addEntry(data, EXIF_IFD_EXIF, tag);
+    if (entry->format != EXIF_FORMAT_LONG) {
+        std::free(entry->data);
+        entry->data = static_cast<unsigned char*>(std::malloc(4));
+        entry->size = 4;
+        entry->format = EXIF_FORMAT_LONG;
+        entry->components = 1;
+    }
+    exif_set_long(entry->data, exif_data_get_byte_order(data), value);
+}
+
+uint32_t unsignedValue(ExifData* data, ExifTag tag)
+{
+    ExifEntry* entry = exif_content_get_entry(data->ifd[EXIF_IFD_EXIF], tag);
+    if (!entry)
+        return 0;
+    const ExifByteOrder order = exif_data_get_byte_order(data);
+    return entry->format == EXIF_FORMAT_SHORT ? exif_get_short(entry->data, order) : exif_get_long(entry->data, order);
+}
+
+} // namespace
+
+std::vector<uint8_t> ExifFixture::cameraItem(int orientation, bool littleEndian, uint32_t width, uint32_t height,
+                                             const std::vector<uint8_t>& thumbnail)
 {
     ExifData* data = exif_data_new();
     exif_data_set_byte_order(data, littleEndian ? EXIF_BYTE_ORDER_INTEL : EXIF_BYTE_ORDER_MOTOROLA);
-    ExifEntry* entry = exif_entry_new();
-    exif_content_add_entry(data->ifd[EXIF_IFD_0], entry);
-    exif_entry_initialize(entry, EXIF_TAG_ORIENTATION);
+    ExifEntry* entry = addEntry(data, EXIF_IFD_0, EXIF_TAG_ORIENTATION);
     exif_set_short(entry->data, exif_data_get_byte_order(data), static_cast<ExifShort>(orientation));
-    exif_entry_unref(entry);
+    addLong(data, EXIF_TAG_PIXEL_X_DIMENSION, width);
+    addLong(data, EXIF_TAG_PIXEL_Y_DIMENSION, height);
     // libexif frees the thumbnail with the data.
     data->data = static_cast<unsigned char*>(std::malloc(thumbnail.size()));
     std::copy(thumbnail.begin(), thumbnail.end(), data->data);
@@ -95,6 +129,17 @@ int ExifFixture::orientationOf(const std::vector<uint8_t>& app1Payload)
         orientation = exif_get_short(entry->data, exif_data_get_byte_order(data));
     exif_data_unref(data);
     return orientation;
+}
+
+std::pair<uint32_t, uint32_t> ExifFixture::pixelSizeOf(const std::vector<uint8_t>& app1Payload)
+{
+    ExifData* data = exif_data_new_from_data(app1Payload.data(), static_cast<unsigned>(app1Payload.size()));
+    if (!data)
+        return {0, 0};
+    const std::pair<uint32_t, uint32_t> size = {unsignedValue(data, EXIF_TAG_PIXEL_X_DIMENSION),
+                                                unsignedValue(data, EXIF_TAG_PIXEL_Y_DIMENSION)};
+    exif_data_unref(data);
+    return size;
 }
 
 std::vector<uint8_t> ExifFixture::thumbnailOf(const std::vector<uint8_t>& app1Payload)

@@ -1,5 +1,6 @@
 #include "Heic/Convert/ExifOrientation.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -39,11 +40,63 @@ public:
 
     void clear(size_t offset, size_t length) { std::memset(data_ + offset, 0, length); }
 
+    void swap(size_t first, size_t second, size_t length)
+    {
+        std::swap_ranges(data_ + first, data_ + first + length, data_ + second);
+    }
+
 private:
     uint8_t* data_;
     size_t size_;
     bool intel_;
 };
+
+constexpr size_t kNotFound = ExifOrientation::kNotFound;
+constexpr uint16_t kExifDirectoryTag = 0x8769;
+constexpr uint16_t kPixelXDimension = 0xA002;
+constexpr uint16_t kPixelYDimension = 0xA003;
+
+// The entry with the tag in the directory at `directory`; kNotFound when the
+// directory ends, or is cut short, before it.
+size_t findEntry(const TiffBytes& bytes, size_t directory, uint16_t tag)
+{
+    if (!bytes.has(directory, 2))
+        return kNotFound;
+    const size_t count = bytes.read(directory, 2);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t entry = directory + 2 + i * kEntrySize;
+        if (!bytes.has(entry, kEntrySize))
+            return kNotFound;
+        if (bytes.read(entry, 2) == tag)
+            return entry;
+    }
+    return kNotFound;
+}
+
+// The thumbnail shows the picture as stored; once the picture is written
+// turned, it would be seen turned: its directory, which follows the first
+// one, is no longer linked.
+void unlinkThumbnail(TiffBytes& bytes, size_t directory)
+{
+    const size_t next = directory + 2 + bytes.read(directory, 2) * kEntrySize;
+    if (bytes.has(next, 4))
+        bytes.clear(next, 4);
+}
+
+// A picture turned a quarter is written with width and height exchanged, so
+// the pixel size that the Exif directory gives is exchanged too (type,
+// count and value of both single-valued entries).
+void swapPixelDimensions(TiffBytes& bytes, size_t directory)
+{
+    const size_t pointer = findEntry(bytes, directory, kExifDirectoryTag);
+    if (pointer == kNotFound)
+        return;
+    const size_t exif = bytes.read(pointer + 8, 4);
+    const size_t width = findEntry(bytes, exif, kPixelXDimension);
+    const size_t height = findEntry(bytes, exif, kPixelYDimension);
+    if (width != kNotFound && height != kNotFound && bytes.read(width + 4, 4) == 1 && bytes.read(height + 4, 4) == 1)
+        bytes.swap(width + 2, height + 2, kEntrySize - 2);
+}
 
 } // namespace
 
@@ -68,27 +121,17 @@ bool ExifOrientation::setUpright(uint8_t* tiff, size_t size)
         return false;
     TiffBytes bytes(tiff, size);
     const size_t directory = bytes.read(4, 4);
-    if (!bytes.has(directory, 2))
+    const size_t entry = findEntry(bytes, directory, kTag);
+    // One or two SHORTs sit in the entry's own value field; with more, that
+    // field holds an offset instead.
+    if (entry == kNotFound || bytes.read(entry + 2, 2) != kShort || bytes.read(entry + 4, 4) < 1
+        || bytes.read(entry + 4, 4) > 2)
         return false;
-    const size_t count = bytes.read(directory, 2);
-    for (size_t i = 0; i < count; ++i) {
-        const size_t entry = directory + 2 + i * kEntrySize;
-        if (!bytes.has(entry, kEntrySize))
-            return false;
-        if (bytes.read(entry, 2) != kTag)
-            continue;
-        // One or two SHORTs sit in the entry's own value field; with more,
-        // that field holds an offset instead.
-        const uint32_t values = bytes.read(entry + 4, 4);
-        if (bytes.read(entry + 2, 2) != kShort || values < 1 || values > 2)
-            return false;
-        const bool turned = bytes.read(entry + 8, 2) != 1;
-        bytes.write16(entry + 8, 1);
-        // The next directory's offset follows the last entry.
-        const size_t next = directory + 2 + count * kEntrySize;
-        if (turned && bytes.has(next, 4))
-            bytes.clear(next, 4);
-        return true;
-    }
-    return false;
+    const uint32_t stored = bytes.read(entry + 8, 2);
+    bytes.write16(entry + 8, 1);
+    if (stored != 1)
+        unlinkThumbnail(bytes, directory);
+    if (stored >= 5 && stored <= 8)
+        swapPixelDimensions(bytes, directory);
+    return true;
 }

@@ -20,7 +20,9 @@ public:
     // Sets the orientation of the first image directory to 1 in the block's
     // own byte order. When it was another, the link to the thumbnail's
     // directory is cut too: the thumbnail shows the picture as stored, so it
-    // would now be seen turned. Every other byte stays. False, with nothing
-    // changed, when the TIFF structure holds no readable orientation tag.
+    // would now be seen turned; and for a quarter turn (5 to 8) the pixel
+    // width and height of the Exif directory are exchanged. Every other byte
+    // stays. False, with nothing changed, when the TIFF structure holds no
+    // readable orientation tag.
     static bool setUpright(uint8_t* tiff, size_t size);
 };

@@ -1,5 +1,6 @@
 #include "Heic/Convert/ExifOrientation.h"
 
+#include "testing/ExifBlockBuilder.h"
 #include "testing/ExifFixture.h"
 
 #include <gtest/gtest.h>
@@ -82,6 +83,38 @@ TEST(ExifOrientation, SetsTheTagToOneInEitherByteOrder)
         std::vector<uint8_t> item = ExifFixture::item(8, little, 500);
         EXPECT_TRUE(ExifOrientation::setUpright(item.data() + 10, item.size() - 10));
         EXPECT_EQ(item, ExifFixture::item(1, little, 500));
+    }
+}
+
+// Cameras store the pixel size as SHORT or LONG values, not always alike.
+TEST(ExifOrientation, AQuarterTurnExchangesThePixelSizeWhateverItsTypes)
+{
+    using testing_support::ExifBlockBuilder;
+    const struct {
+        bool widthIsLong;
+        bool heightIsLong;
+        int orientation;
+        std::pair<uint32_t, uint32_t> size;
+    } cases[] = {{false, true, 6, {300, 400}}, {true, false, 7, {300, 400}}, {false, false, 8, {300, 400}},
+                 {true, true, 5, {300, 400}},  {false, true, 3, {400, 300}}, {true, false, 2, {400, 300}}};
+    for (uint8_t order : {uint8_t{0}, uint8_t{1}}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << " order " << int(order));
+            ExifBlockBuilder builder(order);
+            builder.shorts(ExifBlockBuilder::kIfd0, ExifOrientation::kTag, {static_cast<uint16_t>(c.orientation)});
+            if (c.widthIsLong)
+                builder.longs(ExifBlockBuilder::kIfdExif, 0xA002, {400});
+            else
+                builder.shorts(ExifBlockBuilder::kIfdExif, 0xA002, {400});
+            if (c.heightIsLong)
+                builder.longs(ExifBlockBuilder::kIfdExif, 0xA003, {300});
+            else
+                builder.shorts(ExifBlockBuilder::kIfdExif, 0xA003, {300});
+            std::vector<uint8_t> block = builder.build();
+            ASSERT_TRUE(ExifOrientation::setUpright(block.data() + 6, block.size() - 6));
+            EXPECT_EQ(ExifFixture::orientationOf(block), 1);
+            EXPECT_EQ(ExifFixture::pixelSizeOf(block), c.size);
+        }
     }
 }
 

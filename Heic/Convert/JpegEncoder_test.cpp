@@ -176,24 +176,32 @@ TEST(JpegEncoder, WrittenExifSaysUprightAndKeepsEverythingElse)
     }
 }
 
-// A thumbnail shows the picture as stored: once the picture is written
-// turned, only an upright photo's thumbnail still agrees with it.
-TEST(JpegEncoder, WrittenExifKeepsTheThumbnailOnlyOfAnUprightPhoto)
+// A camera's Exif describes the picture as stored: once the picture is
+// written turned, only an upright photo's thumbnail still agrees with it,
+// and a quarter turn exchanges the pixel width and height.
+TEST(JpegEncoder, WrittenExifDescribesThePictureAsWritten)
 {
     const std::vector<uint8_t> thumbnail = {0xFF, 0xD8, 0xFF, 0xD9, 1, 2, 3, 4};
+    const struct {
+        int orientation;
+        bool keepsThumbnail;
+        std::pair<uint32_t, uint32_t> size;
+    } cases[] = {{1, true, {4032, 3024}}, {2, false, {4032, 3024}}, {3, false, {4032, 3024}},
+                 {5, false, {3024, 4032}}, {6, false, {3024, 4032}}, {8, false, {3024, 4032}}};
     for (bool littleEndian : {false, true}) {
-        for (int orientation : {1, 3, 6, 8}) {
-            SCOPED_TRACE(testing::Message() << "orientation " << orientation << (littleEndian ? " II" : " MM"));
-            FixtureImage fixture({.width = 16, .height = 16,
-                                  .exif = ExifFixture::itemWithThumbnail(orientation, littleEndian, thumbnail)});
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << (littleEndian ? " II" : " MM"));
+            FixtureImage fixture(
+                {.width = 16, .height = 16,
+                 .exif = ExifFixture::cameraItem(c.orientation, littleEndian, 4032, 3024, thumbnail)});
             const auto image = heif_test::decode420(fixture.handle.get(), false);
             ASSERT_TRUE(JpegEncoder(90, true).encode(fixture.handle.get(), image.get(), fixture.dir.file("o.jpg")));
             const auto app1 = jpeg_test::segmentsWithMarker(
                 jpeg_test::readSegments(jpeg_test::readBytes(fixture.dir.file("o.jpg"))), 0xE1);
             ASSERT_EQ(app1.size(), 1u);
             EXPECT_EQ(ExifFixture::orientationOf(app1[0].payload), 1);
-            EXPECT_EQ(ExifFixture::thumbnailOf(app1[0].payload),
-                      orientation == 1 ? thumbnail : std::vector<uint8_t>{});
+            EXPECT_EQ(ExifFixture::thumbnailOf(app1[0].payload), c.keepsThumbnail ? thumbnail : std::vector<uint8_t>{});
+            EXPECT_EQ(ExifFixture::pixelSizeOf(app1[0].payload), c.size);
         }
     }
 }
