@@ -222,4 +222,24 @@ TEST_F(HomeUserHeadViewTest, PersonalCentreShowsTheAccountAndCopiesOnlyItsName)
     }
 }
 
+TEST_F(HomeUserHeadViewTest, PersonalCentreShowsALongNameWholeAndCopiesItWhole)
+{
+    NSUserInfo& user = session(0);
+    const QString longName = QStringLiteral("a.rather.long.address.for.an.account@subdomain.mail.example");
+    user.setUserName(longName);
+    user.setUserNickname(longName);
+    NSPersonalCenterWindow& w = NSPersonalCenterWindow::shareInstance();
+    w.Show();
+    EXPECT_GT(w.window()->width(), NSPersonalCenterWindow::kWidth);
+    expectTidyWindow(w.window(), {w.AccountTitle, w.UserNameText, w.NickNameTitle, w.NicknameText, w.CopyBt});
+    w.CopyBtEvent();
+    EXPECT_EQ(QApplication::clipboard()->text(), longName);
+
+    // A short name afterwards gives the usual width back.
+    user.setUserName(QStringLiteral("fay"));
+    user.setUserNickname(QStringLiteral("Fay"));
+    w.Show();
+    EXPECT_EQ(w.window()->width(), NSPersonalCenterWindow::kWidth);
+}
+
 } // namespace

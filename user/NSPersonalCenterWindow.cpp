@@ -8,6 +8,8 @@
 #include "user/NSUserInfo.h"
 #include "user/UserStrings.h"
 
+#include <algorithm>
+
 using UpwardFrame::setFrame;
 using UserStrings::localizedString;
 
@@ -54,10 +56,10 @@ void NSPersonalCenterWindow::loadWindow()
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
     AccountTitle = label(window_, QRectF(10, 112, 120, 22), right);
-    UserNameText = label(window_, QRectF(140, 112, 230, 22), left);
+    UserNameText = label(window_, QRectF(kValueX, 112, kValueWidth, 22), left);
     UserNameText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     NickNameTitle = label(window_, QRectF(10, 78, 120, 22), right);
-    NicknameText = label(window_, QRectF(140, 78, 230, 22), left);
+    NicknameText = label(window_, QRectF(kValueX, 78, kValueWidth, 22), left);
     NicknameText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     CopyBt = AccountForm::button(window_);
     setFrame(*CopyBt, QRectF(140, 24, 160, 30));
@@ -83,7 +85,21 @@ void NSPersonalCenterWindow::Show(QObject*)
     NSUserInfo& user = NSUserInfo::shareInstance();
     UserNameText->setText(user.UserName());
     NicknameText->setText(user.UserNickname());
+    fitValues();
     RefreshUI();
+}
+
+void NSPersonalCenterWindow::fitValues()
+{
+    // A long user name or nickname widens the window rather than being cut
+    // off (the user reads it here before copying it), up to a sane width.
+    int valueWidth = kValueWidth;
+    for (const QLabel* value : {UserNameText, NicknameText})
+        valueWidth = std::max(valueWidth, value->fontMetrics().horizontalAdvance(value->text()) + 2);
+    valueWidth = std::min(valueWidth, kMaxValueWidth);
+    window_->setFixedSize(kValueX + valueWidth + kMargin, kHeight);
+    for (QLabel* value : {UserNameText, NicknameText})
+        value->resize(valueWidth, value->height());
 }
 
 void NSPersonalCenterWindow::RefreshUI()

@@ -12,6 +12,11 @@ class NSPersonalCenterWindow {
 public:
     static constexpr int kWidth = 380;
     static constexpr int kHeight = 170;
+    // Where the values start, their least width and the margin after them.
+    static constexpr int kValueX = 140;
+    static constexpr int kValueWidth = 230;
+    static constexpr int kMargin = 10;
+    static constexpr int kMaxValueWidth = 640;
 
     NSPersonalCenterWindow() = default;
     ~NSPersonalCenterWindow();
@@ -38,6 +43,7 @@ public:
 private:
     void loadWindow();
     void windowDidLoad();
+    void fitValues();
 
     QPointer<QWidget> window_;
 };
