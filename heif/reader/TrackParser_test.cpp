@@ -140,6 +140,19 @@ TEST(TrackParser, SizesTimesAndMatrix)
     reader.getItemTimestamps(7, timeline);
     EXPECT_EQ(timeline.size(), 30u);
     EXPECT_EQ(timeline.rbegin()->first, 2900u);
+    // Shown three times, listed three times, in time order.
+    IdVector display;
+    reader.listItemsOfType(7, "display", display);
+    ASSERT_EQ(display.size(), 30u);
+    EXPECT_EQ(IdVector(display.begin() + 8, display.begin() + 12), (IdVector{8, 9, 0, 1}));
+
+    // Forced frame rates are for image collections: a track keeps its own timing.
+    ::testing::internal::CaptureStdout();
+    reader.setForcedTimedPlayback(7, 50.0f);
+    EXPECT_NE(::testing::internal::GetCapturedStdout().find("setForcedTimedPlayback call for non-meta context ID"),
+              std::string::npos);
+    EXPECT_FLOAT_EQ(reader.getPlaybackDurationInSecs(7), 3.0f);
+    EXPECT_EQ(timesOf(reader, 7, 0), (std::vector<std::uint32_t>{0, 1000, 2000}));
 }
 
 TEST(TrackParser, TimesCountInTheTracksOwnTimeScale)
