@@ -14,6 +14,8 @@ class DesktopOpener {
 public:
     using Text = std::function<QString(const QString& key)>;
 
-    // `text` gives the localised texts; true when the desktop took the address.
+    // `text` gives the localised texts; true when the desktop's opener
+    // started. When it then finds nothing to open the address with, the user
+    // is told all the same.
     static bool open(const QUrl& url, QWidget* parent, const Text& text);
 };
