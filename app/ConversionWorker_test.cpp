@@ -1,14 +1,19 @@
 #include "app/ConversionWorker.h"
+#include "app/ExifOutputWriter.h"
 #include "app/PlainOutputWriter.h"
 
 #include "platform/ImageRep.h"
 #include "testing/BlockingPipe.h"
+#include "testing/ExifFixture.h"
 #include "testing/HeifFixture.h"
+#include "testing/HeifTestFile.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
+#include <QImageReader>
 #include <QtEndian>
 #include <QFile>
 #include <QFileInfo>
@@ -202,6 +207,81 @@ TEST_F(ConversionWorkerTest, EveryFormatAndScaleWritesItsKindOfFile)
         QFile::remove(path);
     }
     EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
+}
+
+// libheif's own decoding of the file's first image, with its rotation and
+// mirroring, as an RGB image.
+QImage libheifRgb(const std::string& heic)
+{
+    const auto context = heif_test::openFile(heic);
+    const auto handle = heif_test::topLevelImage(context.get(), 0);
+    heif_image* raw = nullptr;
+    const heif_error error = heif_decode_image(handle.get(), &raw, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+                                               nullptr);
+    EXPECT_EQ(error.code, heif_error_Ok) << error.message;
+    const HeifImagePtr image(raw);
+    int stride = 0;
+    const uint8_t* plane = heif_image_get_plane_readonly(image.get(), heif_channel_interleaved, &stride);
+    const QImage view(plane, heif_image_get_width(image.get(), heif_channel_interleaved),
+                      heif_image_get_height(image.get(), heif_channel_interleaved), stride, QImage::Format_RGB888);
+    return view.convertToFormat(QImage::Format_RGB32);
+}
+
+// Mean difference per colour sample; a large one for images of other sizes.
+double meanDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 1000;
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q));
+        }
+    }
+    return sum / (3.0 * a.width() * a.height());
+}
+
+// Turned and mirrored photos come out of every format and scale as libheif
+// shows them, with nothing left in the file that would turn them again,
+// their EXIF carried or not.
+TEST_F(ConversionWorkerTest, EveryFormatAndScaleShowsTurnedAndMirroredPhotosAsLibheifDoes)
+{
+    const struct {
+        int orientation;
+        bool exifItem;
+    } photos[] = {{2, true}, {6, true}, {7, false}, {8, true}};
+    const char* formats[] = {"JPG", "PNG", "BMP", "TIFF", "JPEG"};
+    services.writerFactory = ExifOutputWriter::factory();
+    settings.bExif = true;
+    for (const auto& photo : photos) {
+        HeifImageSpec spec = {.width = 40, .height = 24, .orientation = photo.orientation};
+        if (photo.exifItem)
+            spec.exif = testing_support::ExifFixture::item(photo.orientation, false);
+        const std::string name = "turned" + std::to_string(photo.orientation);
+        const ConversionJob job = source(name, {spec});
+        const QImage expected = libheifRgb(dir.file("src/" + name + ".heic"));
+        for (const char* format : formats) {
+            for (float zoom : {1.0f, 0.5f}) {
+                SCOPED_TRACE(testing::Message() << "orientation " << photo.orientation << " " << format << " at "
+                                                << zoom);
+                events = Recorder();
+                settings.SaveSuff = format;
+                settings.ImageZooming = zoom;
+                settings.SavePath = QString::fromStdString(dir.file("out"));
+                run({job});
+                ASSERT_EQ(events.outputs.size(), 1u);
+                QByteArray bytes = readFile(events.outputs[0].second);
+                QFile::remove(events.outputs[0].second);
+                QBuffer buffer(&bytes);
+                EXPECT_EQ(QImageReader(&buffer).transformation(), QImageIOHandler::TransformationNone);
+                const QImage written = ImageRep::decode(bytes).image().convertToFormat(QImage::Format_RGB32);
+                const QImage shown = zoom < 1.0f ? ImageRep(expected).scaled(zoom).image() : expected;
+                EXPECT_LT(meanDifference(written, shown.convertToFormat(QImage::Format_RGB32)), 4.0);
+            }
+        }
+    }
 }
 
 TEST_F(ConversionWorkerTest, EachFailureShowsItsKeyAndTheRunGoesOn)
