@@ -1,9 +1,11 @@
 #include "platform/Alert.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -18,12 +20,33 @@ QMessageBox::Icon iconFor(Alert::Style style)
     return QMessageBox::Warning;
 }
 
-// Builds the box; the buttons are returned in the alert's order.
+constexpr qsizetype kMaxShownCharacters = 600;
+constexpr qsizetype kMaxShownLines = 20;
+
+// Alert texts carry what servers and file names say: a long one would make a
+// box taller than the screen, its buttons out of reach.
+QString shownText(const QString& text)
+{
+    qsizetype end = std::min(text.size(), kMaxShownCharacters);
+    qsizetype lines = 0;
+    for (qsizetype i = 0; i < end; ++i)
+        if (text[i] == QLatin1Char('\n') && ++lines == kMaxShownLines)
+            end = i;
+    if (end > 0 && end < text.size() && text[end - 1].isHighSurrogate())
+        --end;
+    return end < text.size() ? text.left(end) + QStringLiteral("…") : text;
+}
+
+// Builds the box; the buttons are returned in the alert's order. Its texts
+// are plain: markup from a server or a file name must not become a link.
 QMessageBox* makeBox(const Alert& alert, QWidget* parent, QList<QAbstractButton*>& buttons)
 {
-    auto* box = new QMessageBox(iconFor(alert.alertStyle()), QString(), alert.messageText(),
-                                QMessageBox::NoButton, parent);
-    box->setInformativeText(alert.informativeText());
+    auto* box = new QMessageBox(iconFor(alert.alertStyle()), QString(), QString(), QMessageBox::NoButton, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(shownText(alert.messageText()));
+    box->setInformativeText(shownText(alert.informativeText()));
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     for (const QString& title : alert.buttons())
         buttons.append(box->addButton(title, buttons.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole));
     return box;

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QWidget>
 
@@ -77,6 +78,46 @@ TEST(AlertSheet, TheRealBoxAnswersWithTheClickedButtonsNumber)
             button->click();
     QApplication::processEvents();
     EXPECT_EQ(answer, 1001);
+}
+
+// What a server or a file name says reaches the box as it is: markup must
+// stay text (no link that opens a browser), and a long text must not make a
+// box taller than the screen with its buttons out of reach.
+TEST(AlertSheet, TheRealBoxShowsPlainTextOfABoundedSize)
+{
+    QWidget window;
+    window.show();
+    const QString link = QStringLiteral("<a href=\"https://phish.test\">Verify your account</a>");
+    QString flood;
+    for (int i = 0; i < 20000; ++i)
+        flood += QStringLiteral("Line of error text\n");
+    struct Case {
+        const char* name;
+        QString text;
+        bool whole;
+    } cases[] = {
+        {"markup", link, true},
+        {"long lines", link + QString(100000, QLatin1Char('x')), false},
+        {"many lines", flood, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Alert alert;
+        alert.setMessageText(QStringLiteral("<b>Prompt</b>"));
+        alert.setInformativeText(c.text);
+        alert.beginSheetModalForWindow(&window);
+        QMessageBox* box = openBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        const auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+        ASSERT_NE(informative, nullptr);
+        EXPECT_EQ(informative->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(c.text.startsWith(informative->text().chopped(c.whole ? 0 : 1)));
+        EXPECT_EQ(informative->text() == c.text, c.whole);
+        EXPECT_LT(box->sizeHint().height(), 800);
+        box->close();
+        QApplication::processEvents();
+    }
 }
 
 } // namespace
