@@ -131,48 +131,41 @@ TEST(JpegEncoder, WritesExifBlocksThatFitOneSegmentWithoutTheirOffsetField)
     }
 }
 
-// libexif finds the Exif of a bare TIFF item, upright, in either byte order.
-TEST(JpegEncoder, BareTiffExifItemsAreWrittenWhereReadersLookForExif)
+// The APP1 payload that the encoder writes for an image with the Exif item;
+// empty when it writes none.
+std::vector<uint8_t> writtenApp1(const std::vector<uint8_t>& item)
 {
-    for (bool littleEndian : {false, true}) {
-        SCOPED_TRACE(littleEndian ? "II" : "MM");
-        const std::vector<uint8_t> item = bareTiffItem(ExifFixture::item(6, littleEndian, 3000));
-        FixtureImage fixture({.width = 16, .height = 16, .exif = item});
-        const auto image = heif_test::decode420(fixture.handle.get(), false);
-        ASSERT_TRUE(JpegEncoder(90, true).encode(fixture.handle.get(), image.get(), fixture.dir.file("o.jpg")));
-        const auto app1 = jpeg_test::segmentsWithMarker(
-            jpeg_test::readSegments(jpeg_test::readBytes(fixture.dir.file("o.jpg"))), 0xE1);
-        ASSERT_EQ(app1.size(), 1u);
-        EXPECT_EQ(ExifFixture::orientationOf(app1[0].payload), 1);
-        const std::vector<uint8_t> upright = ExifFixture::item(1, littleEndian, 3000);
-        EXPECT_EQ(app1[0].payload, std::vector<uint8_t>(upright.begin() + 4, upright.end()));
-    }
+    FixtureImage fixture({.width = 16, .height = 16, .exif = item});
+    const auto image = heif_test::decode420(fixture.handle.get(), false);
+    EXPECT_TRUE(JpegEncoder(90, true).encode(fixture.handle.get(), image.get(), fixture.dir.file("o.jpg")));
+    const auto app1 = jpeg_test::segmentsWithMarker(
+        jpeg_test::readSegments(jpeg_test::readBytes(fixture.dir.file("o.jpg"))), 0xE1);
+    EXPECT_LE(app1.size(), 1u);
+    return app1.empty() ? std::vector<uint8_t>{} : app1[0].payload;
 }
 
+// A bare TIFF item gives the same segment as one behind "Exif\0\0".
 TEST(JpegEncoder, WrittenExifSaysUprightAndKeepsEverythingElse)
 {
     const struct {
         int orientation;
         bool littleEndian;
         size_t size;
+        bool bare;
     } cases[] = {
-        {6, false, ExifFixture::kMinimumSize}, {6, true, ExifFixture::kMinimumSize}, {8, true, 3000},
-        {3, false, 3000}, {1, true, 3000}, {5, false, 40000}, {7, true, 40000},
+        {6, false, ExifFixture::kMinimumSize, false}, {6, true, ExifFixture::kMinimumSize, false},
+        {8, true, 3000, false}, {3, false, 3000, false}, {1, true, 3000, false}, {5, false, 40000, false},
+        {7, true, 40000, false}, {6, false, 3000, true}, {6, true, 3000, true}, {1, false, 40000, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << (c.littleEndian ? " II " : " MM ")
-                                        << c.size << " bytes");
+                                        << c.size << " bytes" << (c.bare ? " bare" : ""));
         const std::vector<uint8_t> block = ExifFixture::item(c.orientation, c.littleEndian, c.size);
         ASSERT_EQ(block.size(), c.size);
-        FixtureImage fixture({.width = 16, .height = 16, .exif = block});
-        const auto image = heif_test::decode420(fixture.handle.get(), false);
-        ASSERT_TRUE(JpegEncoder(90, true).encode(fixture.handle.get(), image.get(), fixture.dir.file("o.jpg")));
-        const auto app1 = jpeg_test::segmentsWithMarker(
-            jpeg_test::readSegments(jpeg_test::readBytes(fixture.dir.file("o.jpg"))), 0xE1);
-        ASSERT_EQ(app1.size(), 1u);
+        const std::vector<uint8_t> payload = writtenApp1(c.bare ? bareTiffItem(block) : block);
         const std::vector<uint8_t> upright = ExifFixture::item(1, c.littleEndian, c.size);
-        EXPECT_EQ(app1[0].payload, std::vector<uint8_t>(upright.begin() + 4, upright.end()));
-        EXPECT_EQ(ExifFixture::orientationOf(app1[0].payload), 1);
+        EXPECT_EQ(payload, std::vector<uint8_t>(upright.begin() + 4, upright.end()));
+        EXPECT_EQ(ExifFixture::orientationOf(payload), 1);
     }
 }
 
@@ -191,17 +184,11 @@ TEST(JpegEncoder, WrittenExifDescribesThePictureAsWritten)
     for (bool littleEndian : {false, true}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << (littleEndian ? " II" : " MM"));
-            FixtureImage fixture(
-                {.width = 16, .height = 16,
-                 .exif = ExifFixture::cameraItem(c.orientation, littleEndian, 4032, 3024, thumbnail)});
-            const auto image = heif_test::decode420(fixture.handle.get(), false);
-            ASSERT_TRUE(JpegEncoder(90, true).encode(fixture.handle.get(), image.get(), fixture.dir.file("o.jpg")));
-            const auto app1 = jpeg_test::segmentsWithMarker(
-                jpeg_test::readSegments(jpeg_test::readBytes(fixture.dir.file("o.jpg"))), 0xE1);
-            ASSERT_EQ(app1.size(), 1u);
-            EXPECT_EQ(ExifFixture::orientationOf(app1[0].payload), 1);
-            EXPECT_EQ(ExifFixture::thumbnailOf(app1[0].payload), c.keepsThumbnail ? thumbnail : std::vector<uint8_t>{});
-            EXPECT_EQ(ExifFixture::pixelSizeOf(app1[0].payload), c.size);
+            const std::vector<uint8_t> payload =
+                writtenApp1(ExifFixture::cameraItem(c.orientation, littleEndian, 4032, 3024, thumbnail));
+            EXPECT_EQ(ExifFixture::orientationOf(payload), 1);
+            EXPECT_EQ(ExifFixture::thumbnailOf(payload), c.keepsThumbnail ? thumbnail : std::vector<uint8_t>{});
+            EXPECT_EQ(ExifFixture::pixelSizeOf(payload), c.size);
         }
     }
 }
