@@ -3,7 +3,9 @@
 #include "exif/HeicExif.h"
 #include "platform/AtomicFile.h"
 
+#include <QBuffer>
 #include <QFile>
+#include <QImageReader>
 
 #include <utility>
 
@@ -23,6 +25,28 @@ private:
     QString path_;
 };
 
+// Sets the pixel width or height that the holder gives (as a LONG, the
+// holder's form), when it gives one.
+void setPixelDimension(ExifData* holder, ExifTag tag, int value)
+{
+    ExifEntry* entry = exif_content_get_entry(holder->ifd[EXIF_IFD_EXIF], tag);
+    if (entry && entry->data && entry->format == EXIF_FORMAT_LONG && entry->components == 1 && entry->size >= 4)
+        exif_set_long(entry->data, exif_data_get_byte_order(holder), static_cast<ExifLong>(value));
+}
+
+// A scaled output is smaller than the photo the holder describes: its EXIF
+// gives the output's own pixel size.
+void describeScaledOutput(ExifData* holder, const QByteArray& jpeg)
+{
+    QByteArray bytes = jpeg;
+    QBuffer buffer(&bytes);
+    const QSize size = QImageReader(&buffer).size();
+    if (!size.isValid())
+        return;
+    setPixelDimension(holder, EXIF_TAG_PIXEL_X_DIMENSION, size.width());
+    setPixelDimension(holder, EXIF_TAG_PIXEL_Y_DIMENSION, size.height());
+}
+
 } // namespace
 
 ExifOutputWriter::ExifOutputWriter(ExifDataPtr holder) : holder_(std::move(holder)) {}
@@ -41,8 +65,11 @@ bool ExifOutputWriter::write(const OutputFile& file)
 // result reaches the final name atomically, never replacing a file there.
 bool ExifOutputWriter::writeWithExif(const OutputFile& file)
 {
-    if (!file.unchanged && !AtomicFile::write(file.temporaryPath, file.data))
-        return false;
+    if (!file.unchanged) {
+        if (!AtomicFile::write(file.temporaryPath, file.data))
+            return false;
+        describeScaledOutput(holder_.get(), file.data);
+    }
     const StagedFile staged(file.temporaryPath + QStringLiteral(".exif"));
     if (!JpgAddExif(QFile::encodeName(file.temporaryPath).constData(), QFile::encodeName(staged.path()).constData(),
                     holder_.get()))

@@ -279,6 +279,49 @@ TEST_F(ExifInTheRun, EveryImageOfAFileGetsTheSameSegmentAtEveryScale)
     }
 }
 
+// The pixel size in a JPG's EXIF is that of the JPG itself, scaled or not,
+// whether the photo stored it as LONG or SHORT values.
+TEST_F(ExifInTheRun, EachJpgGivesItsOwnPixelSize)
+{
+    const struct {
+        bool longs;
+        float scale;
+        QSize size;
+    } cases[] = {{true, 1.0f, {64, 48}}, {true, 0.5f, {32, 24}}, {false, 0.3f, {20, 15}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.longs ? "LONG" : "SHORT") << " at " << c.scale);
+        ExifBlockBuilder b(0);
+        b.ascii(0, 271, "Apple");
+        if (c.longs)
+            b.longs(ExifBlockBuilder::kIfdExif, 40962, {64}).longs(ExifBlockBuilder::kIfdExif, 40963, {48});
+        else
+            b.shorts(ExifBlockBuilder::kIfdExif, 40962, {64}).shorts(ExifBlockBuilder::kIfdExif, 40963, {48});
+        std::vector<uint8_t> item = {0, 0, 0, 6};
+        const std::vector<uint8_t> block = b.build();
+        item.insert(item.end(), block.begin(), block.end());
+        const std::string path = dir.file("src/sized.heic");
+        HeifFixture::write(path, HeifImageSpec{.width = 64, .height = 48, .exif = item});
+        settings.ImageZooming = c.scale;
+        settings.SavePath = QString::fromStdString(dir.file("sized"));
+        run(path);
+        ASSERT_EQ(events.outputs.size(), 1u);
+        const QString out = events.outputs[0];
+        EXPECT_EQ(ImageRep::decode(readFile(out)).size(), c.size);
+        const ExifDataPtr data(exif_data_new_from_file(QFile::encodeName(out).constData()));
+        ASSERT_TRUE(data);
+        const ExifByteOrder order = exif_data_get_byte_order(data.get());
+        const auto value = [&](ExifTag tag) -> int {
+            ExifEntry* entry = exif_content_get_entry(data->ifd[EXIF_IFD_EXIF], tag);
+            if (!entry)
+                return -1;
+            return entry->format == EXIF_FORMAT_SHORT ? exif_get_short(entry->data, order)
+                                                      : static_cast<int>(exif_get_long(entry->data, order));
+        };
+        EXPECT_EQ(QSize(value(EXIF_TAG_PIXEL_X_DIMENSION), value(EXIF_TAG_PIXEL_Y_DIMENSION)), c.size);
+        QFile::remove(out);
+    }
+}
+
 TEST_F(ExifInTheRun, NoSegmentWithoutTheTickOrForOtherFormatsOrSourcesWithoutExif)
 {
     const std::string withExif = dir.file("src/exif.heic");
