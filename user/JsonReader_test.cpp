@@ -20,6 +20,9 @@ TEST(JsonReaderTest, HostileOrBrokenTextIsAFailureNeverAnException)
         {"objects nested deep", QByteArray("{\"a\":").repeated(2000) + QByteArray(2000, '}')},
         {"unterminated", "{\"version\":"},
         {"empty", ""},
+        // A success followed by anything else is not one JSON value.
+        {"trailing text", "{\"result\":1}<html>error</html>"},
+        {"two values", "{\"result\":1}{\"result\":0}"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -38,6 +41,8 @@ TEST(JsonReaderTest, OrdinaryDocumentsAndModestNestingAreRead)
     EXPECT_EQ(out["version"].asString(), "2.1");
     ASSERT_TRUE(JsonReader::parse(nested(100, '[', ']'), out));
     EXPECT_TRUE(out.isArray());
+    ASSERT_TRUE(JsonReader::parse("\r\n {\"result\":1}\r\n\t ", out));
+    EXPECT_EQ(out["result"].asInt(), 1);
 }
 
 } // namespace
