@@ -123,8 +123,13 @@ NSWindowControllerCheckUpdateApp::newerOffer(const QByteArray& document, const Q
     if (!isVersion(QString::fromStdString(root["version"].asString()), running))
         return std::nullopt;
     Offer offer;
-    if (root["info"].isString())
+    if (root["info"].isString()) {
         offer.info = QString::fromStdString(root["info"].asString());
+        if (offer.info.size() > kMaxInfoCharacters) {
+            const bool split = offer.info[kMaxInfoCharacters - 1].isHighSurrogate();
+            offer.info = offer.info.left(kMaxInfoCharacters - (split ? 1 : 0)) + QStringLiteral("…");
+        }
+    }
     if (root["download"].isString())
         offer.download = QString::fromStdString(root["download"].asString());
     return offer;

@@ -30,6 +30,10 @@ public:
         QString download;
     };
 
+    // An offer's text is shown whole in a label; megabytes of it would hold
+    // the window for minutes. Longer text is cut and ends in "…".
+    static constexpr qsizetype kMaxInfoCharacters = 10000;
+
     // Replaces the address of the update document (for test and staging runs).
     static constexpr char kUrlOverrideVariable[] = "PHOTOVEER_UPDATE_URL";
 

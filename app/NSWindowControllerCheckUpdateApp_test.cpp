@@ -86,6 +86,12 @@ TEST(UpdateDocument, OnlyWellTypedNewerDocumentsMakeAnOffer)
             EXPECT_EQ(offer->download, QString::fromUtf8(c.download));
         }
     }
+    // Megabytes of text would hold the window for minutes: the offer keeps its start.
+    const std::string longInfo(4000000, 'w');
+    const auto offer = NSWindowControllerCheckUpdateApp::newerOffer(
+        QByteArray::fromStdString(R"({"version":"2.2","info":")" + longInfo + R"("})"), QStringLiteral("2.1.2"));
+    ASSERT_TRUE(offer.has_value());
+    EXPECT_EQ(offer->info, QString(NSWindowControllerCheckUpdateApp::kMaxInfoCharacters, QLatin1Char('w')) + QStringLiteral("…"));
 }
 
 TEST(UpdateDocument, OnlyWebAddressesAreDownloads)
