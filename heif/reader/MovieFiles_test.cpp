@@ -4,6 +4,7 @@
 #include "heif/common/LogStream.h"
 #include "heif/common/MovieBox.h"
 #include "heif/reader/DecodePts.h"
+#include "heif/reader/TrackParser.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +141,25 @@ Timing timingOf(const TrackBox& track)
     }
     timing.span = pts.getSpan();
     return timing;
+}
+
+// Presentation times as the reader makes them: edit durations brought from the
+// movie's time scale into the track's before the timeline is built.
+void checkReaderTiming(const TrackBox& track, std::uint32_t movieTimeScale, const Fields& stream,
+                       const std::vector<Fields>& packets)
+{
+    const std::uint32_t timeScale = track.getMediaBox().getMediaHeaderBox().getTimeScale();
+    ASSERT_EQ(stream.at("time_base"), "1/" + std::to_string(timeScale));
+    const TrackRecords records = TrackParser(track, movieTimeScale).parse();
+    std::map<std::uint32_t, std::int64_t> msOfSample;
+    for (const auto& [ms, sample] : records.contextInfo.pMap) {
+        msOfSample.emplace(sample, ms);  // the first pass
+    }
+    ASSERT_EQ(msOfSample.size(), packets.size());
+    for (std::uint32_t i = 0; i < packets.size(); ++i) {
+        SCOPED_TRACE("sample " + std::to_string(i));
+        EXPECT_EQ(msOfSample.at(i), std::stoll(packets[i].at("pts")) * 1000 / timeScale);
+    }
 }
 
 void checkTrack(const TrackBox& track, const Fields& stream, const std::vector<Fields>& packets)
@@ -285,4 +305,42 @@ TEST_F(MovieFiles, InterleavedTracksMatchFfprobe)
                                         timeScales(1000),
                                     "both.mp4");
     checkFile(both, 2);
+}
+
+TEST_F(MovieFiles, ReaderTimingMatchesFfprobeAcrossTimeScales)
+{
+    struct Case
+    {
+        const char* name;
+        std::string arguments;
+        std::string file;
+    };
+    const Case cases[] = {
+        {"H.264 with B-frames, ffmpeg's own scales", source(25) + " -frames:v 12 " + x264 + " " + common, "avc.mp4"},
+        {"empty edit then media edit, movie 1000 and track 12800",
+         source(25) + " -frames:v 12 " + x264 + " " + common + " -output_ts_offset 0.2", "offset.mp4"},
+        {"empty edit then media edit, movie 600 and track 90000",
+         source(30) + " -frames:v 12 " + x264 + " " + common +
+             " -movie_timescale 600 -video_track_timescale 90000 -output_ts_offset 0.1",
+         "offset90k.mp4"},
+        {"H.265, movie 90000 and track 600",
+         source(30) + " -frames:v 12 " + x265 + " " + common +
+             " -movie_timescale 90000 -video_track_timescale 600 -output_ts_offset 0.05",
+         "hevc600.mp4"},
+        {"QuickTime, movie 1000 and track 600", source(30) + " -frames:v 12 " + x264 + " " + common +
+                                                     " -video_track_timescale 600 -f mov",
+         "movie.mov"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = ffmpeg(c.arguments, c.file);
+        const Probe probed = probe(file, folder.file("probe.txt"));
+        BitStream moov = movieBoxOf(readFile(file));
+        MovieBox movie;
+        movie.parseBox(moov);
+        ASSERT_EQ(movie.getTrackBoxes().size(), 1u);
+        ASSERT_EQ(probed.packets.size(), 1u);
+        checkReaderTiming(*movie.getTrackBoxes()[0], movie.getMovieHeaderBox().getTimeScale(), probed.streams[0],
+                          probed.packets[0]);
+    }
 }
