@@ -31,9 +31,12 @@ Bytes matrixBytes(const std::vector<std::int32_t>& matrix)
 
 Bytes movieHeader(const SequenceSpec& spec)
 {
-    return fullBox("mvhd", 0, 0,
-                   cat({u32(0), u32(0), u32(spec.movieTimeScale), u32(0), u32(0x10000), u16(0x100), zeros(10),
-                        matrixBytes(spec.matrix), zeros(24), u32(static_cast<std::uint32_t>(spec.tracks.size() + 1))}));
+    const Bytes times = spec.movieHeaderVersion == 1
+                            ? cat({u64(0x100000000ull), u64(0x100000000ull), u32(spec.movieTimeScale), u64(0)})
+                            : cat({u32(0), u32(0), u32(spec.movieTimeScale), u32(0)});
+    return fullBox("mvhd", spec.movieHeaderVersion, 0,
+                   cat({times, u32(0x10000), u16(0x100), zeros(10), matrixBytes(spec.matrix), zeros(24),
+                        u32(static_cast<std::uint32_t>(spec.tracks.size() + 1))}));
 }
 
 Bytes trackHeader(const TrackSpec& track)

@@ -50,6 +50,7 @@ struct SequenceSpec
 {
     std::vector<std::string> brands = {"msf1", "hevc"};  // compatible brands; the first is also major
     std::uint32_t movieTimeScale = 1000;
+    std::uint8_t movieHeaderVersion = 0;  // 1: 64-bit times
     std::vector<std::int32_t> matrix = {0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000};
     std::vector<TrackSpec> tracks;
     box_bytes::Bytes rootMeta;  // a whole 'meta' box put after 'ftyp', or nothing

@@ -3,14 +3,20 @@
 #include "heif/common/BitStream.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 
 // Times and durations of track and media headers: 32 bits in version 0, 64 in version 1.
 namespace HeaderTimes {
 
-inline bool needsVersion1(std::uint64_t value)
+inline bool needsVersion1(std::initializer_list<std::uint64_t> values)
 {
-    return value > std::numeric_limits<std::uint32_t>::max();
+    for (const std::uint64_t value : values) {
+        if (value > std::numeric_limits<std::uint32_t>::max()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 inline void write(BitStream& bitstr, std::uint8_t version, std::uint64_t value)

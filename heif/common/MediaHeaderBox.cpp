@@ -51,8 +51,7 @@ std::uint64_t MediaHeaderBox::getDuration() const
 
 void MediaHeaderBox::writeBox(BitStream& bitstr)
 {
-    if (HeaderTimes::needsVersion1(creationTime) || HeaderTimes::needsVersion1(modificationTime) ||
-        HeaderTimes::needsVersion1(duration)) {
+    if (HeaderTimes::needsVersion1({creationTime, modificationTime, duration})) {
         setVersion(1);
     }
     const std::uint8_t version = getVersion();

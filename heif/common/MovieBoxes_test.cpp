@@ -85,7 +85,24 @@ TEST_F(MovieBoxes, MovieHeader)
     EXPECT_EQ(header.getMatrix()[3], -65536);
     EXPECT_EQ(written(header), bytes);
 
-    EXPECT_EQ(runtimeErrorOf([] { parsed<MovieHeaderBox>(fullBox("mvhd", 1, 0, mvhdPayload(600, unity()))); }),
+    // Version 1: 64-bit times and duration move every later field.
+    const Bytes version1 = fullBox("mvhd", 1, 0,
+                                   cat({u64(0x100000001ull), u64(0x100000002ull), u32(90000), u64(0x2540BE400ull),
+                                        u32(0x10000), u16(0x100), u16(0), u32(0), u32(0), rotated, Bytes(24, 0), u32(7)}));
+    MovieHeaderBox wide = parsed<MovieHeaderBox>(version1);
+    EXPECT_EQ(wide.getCreationTime(), 0x100000001ull);
+    EXPECT_EQ(wide.getModificationTime(), 0x100000002ull);
+    EXPECT_EQ(wide.getTimeScale(), 90000u);
+    EXPECT_EQ(wide.getDuration(), 0x2540BE400ull);
+    EXPECT_EQ(wide.getMatrix()[3], -65536);
+    EXPECT_EQ(wide.getNextTrackId(), 7u);
+    EXPECT_EQ(written(wide), version1);
+    MovieHeaderBox late;
+    late.setTimeScale(1000);
+    late.setDuration(0x100000000ull);
+    EXPECT_EQ(parsed<MovieHeaderBox>(written(late)).getDuration(), 0x100000000ull);
+
+    EXPECT_EQ(runtimeErrorOf([] { parsed<MovieHeaderBox>(fullBox("mvhd", 2, 0, mvhdPayload(600, unity()))); }),
               "MovieHeaderBox::parseBox() supports only 'mvhd' version 0");
     EXPECT_EQ(runtimeErrorOf([] { parsed<MovieHeaderBox>(fullBox("mvhd", 0, 0, mvhdPayload(0, unity()))); }),
               "MovieHeaderBox::parseBox() time scale 0");

@@ -1,5 +1,6 @@
 #include "heif/common/MovieHeaderBox.h"
 
+#include "heif/common/HeaderTimes.h"
 #include "heif/common/UnityMatrix.h"
 
 #include <stdexcept>
@@ -19,22 +20,22 @@ MovieHeaderBox::MovieHeaderBox()
 {
 }
 
-void MovieHeaderBox::setCreationTime(std::uint32_t time)
+void MovieHeaderBox::setCreationTime(std::uint64_t time)
 {
     creationTime = time;
 }
 
-std::uint32_t MovieHeaderBox::getCreationTime() const
+std::uint64_t MovieHeaderBox::getCreationTime() const
 {
     return creationTime;
 }
 
-void MovieHeaderBox::setModificationTime(std::uint32_t time)
+void MovieHeaderBox::setModificationTime(std::uint64_t time)
 {
     modificationTime = time;
 }
 
-std::uint32_t MovieHeaderBox::getModificationTime() const
+std::uint64_t MovieHeaderBox::getModificationTime() const
 {
     return modificationTime;
 }
@@ -49,12 +50,12 @@ std::uint32_t MovieHeaderBox::getTimeScale() const
     return timeScale;
 }
 
-void MovieHeaderBox::setDuration(std::uint32_t newDuration)
+void MovieHeaderBox::setDuration(std::uint64_t newDuration)
 {
     duration = newDuration;
 }
 
-std::uint32_t MovieHeaderBox::getDuration() const
+std::uint64_t MovieHeaderBox::getDuration() const
 {
     return duration;
 }
@@ -84,11 +85,15 @@ std::vector<std::int32_t> MovieHeaderBox::getMatrix() const
 
 void MovieHeaderBox::writeBox(BitStream& bitstr)
 {
+    if (HeaderTimes::needsVersion1({creationTime, modificationTime, duration})) {
+        setVersion(1);
+    }
+    const std::uint8_t version = getVersion();
     writeFullBoxHeader(bitstr);
-    bitstr.writeUInt32(creationTime);
-    bitstr.writeUInt32(modificationTime);
+    HeaderTimes::write(bitstr, version, creationTime);
+    HeaderTimes::write(bitstr, version, modificationTime);
     bitstr.writeUInt32(timeScale);
-    bitstr.writeUInt32(duration);
+    HeaderTimes::write(bitstr, version, duration);
     bitstr.writeUInt32(rateOne);
     bitstr.writeUInt16(volumeFull);
     bitstr.writeUInt16(0);
@@ -107,16 +112,19 @@ void MovieHeaderBox::writeBox(BitStream& bitstr)
 void MovieHeaderBox::parseBox(BitStream& bitstr)
 {
     parseFullBoxHeader(bitstr);
-    if (getVersion() != 0) {
+    // Version 1 (64-bit times) is as valid as 0; refusing it would make the
+    // whole file unreadable, its still images and their Exif too.
+    const std::uint8_t version = getVersion();
+    if (version > 1) {
         throw std::runtime_error("MovieHeaderBox::parseBox() supports only 'mvhd' version 0");
     }
-    creationTime = bitstr.readUInt32();
-    modificationTime = bitstr.readUInt32();
+    creationTime = HeaderTimes::read(bitstr, version);
+    modificationTime = HeaderTimes::read(bitstr, version);
     timeScale = bitstr.readUInt32();
     if (timeScale == 0) {
         throw std::runtime_error("MovieHeaderBox::parseBox() time scale 0");
     }
-    duration = bitstr.readUInt32();
+    duration = HeaderTimes::read(bitstr, version);
     bitstr.skipBytes(4 + 2 + 2 + 4 + 4);  // rate, volume, reserved
     for (std::int32_t& value : matrix) {
         value = static_cast<std::int32_t>(bitstr.readUInt32());

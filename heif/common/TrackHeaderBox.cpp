@@ -81,8 +81,7 @@ std::uint16_t TrackHeaderBox::getAlternateGroup() const
 void TrackHeaderBox::writeBox(BitStream& bitstr)
 {
     // Cutting a time to 32 bits would corrupt it.
-    if (HeaderTimes::needsVersion1(creationTime) || HeaderTimes::needsVersion1(modificationTime) ||
-        HeaderTimes::needsVersion1(duration)) {
+    if (HeaderTimes::needsVersion1({creationTime, modificationTime, duration})) {
         setVersion(1);
     }
     const std::uint8_t version = getVersion();

@@ -247,6 +247,35 @@ TEST(TrackParser, MissingCodingConstraintsLeaveTheRootMetaReadable)
     EXPECT_EQ(data, startCoded(track.samples[0]));
 }
 
+TEST(TrackParser, VersionOneMovieHeaderLeavesTheFileReadable)
+{
+    MetaBox meta;
+    meta.setHandlerType("pict");
+    const std::vector<std::uint8_t> exif = {0, 0, 0, 0, 'M', 'M', 0, 42};
+    meta.addIdatItem(1, "Exif", "", exif);
+    BitStream metaBytes;
+    meta.writeBox(metaBytes);
+
+    // The movie's time scale stands after the 64-bit times: misread, the
+    // half-second empty edit would not last half a second.
+    TrackSpec track = plainTrack();
+    track.duration = 800;
+    track.edits = std::vector<EditSpec>{{300, -1, 1}, {500, 0, 1}};
+    SequenceSpec spec = sequence({track});
+    spec.brands = {"msf1", "hevc", "mif1", "heic"};
+    spec.rootMeta = metaBytes.getStorage();
+    spec.movieHeaderVersion = 1;
+    spec.movieTimeScale = 600;
+    OpenFile file(SequenceFileBuilder::build(spec));
+
+    const ContextId root = file.reader.getFileProperties().rootLevelMetaBoxProperties.contextId;
+    std::vector<std::uint8_t> data;
+    file.reader.readItemData(root, 1, data);
+    EXPECT_EQ(data, exif);
+    EXPECT_EQ(timesOf(file.reader, 1, 0), (std::vector<std::uint32_t>{500}));
+    EXPECT_EQ(timesOf(file.reader, 1, 2), (std::vector<std::uint32_t>{700}));
+}
+
 TEST(TrackParser, TrackFeaturesReferencesAndAlternates)
 {
     TrackSpec master = plainTrack(1);
