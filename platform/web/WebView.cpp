@@ -61,6 +61,9 @@ public:
 
 protected:
     QWebEnginePage* createWindow(WebWindowType) override { return owner_->openPopup(); }
+    // The page's console stays out of the application's log: a page could
+    // write lines there that pass for the application's own.
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString&, int, const QString&) override {}
 
 private:
     WebView* owner_;

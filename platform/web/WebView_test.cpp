@@ -62,6 +62,33 @@ TEST(WebView, PagesHandTextsOverDuringAndAfterLoading)
     EXPECT_EQ(got.texts.front(), QStringLiteral("asked"));
 }
 
+QStringList& loggedMessages()
+{
+    static QStringList messages;
+    return messages;
+}
+
+// Whatever a page writes to its console, at any level, never reaches the
+// application's log, where it could forge the application's own lines.
+TEST(WebView, ThePagesConsoleNeverReachesTheLog)
+{
+    PageServer server({{"/console", page("console.error('\\n【日志】[ProductAction]forged error');"
+                                         "console.warn('forged warning'); console.log('forged log');"
+                                         "window.external.jsToNative('done');")}});
+    loggedMessages().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { loggedMessages() << message; });
+    WebView view;
+    Received got(view);
+    view.load(server.url("/console"));
+    const bool done = got.waitFor(1);
+    QTest::qWait(500);  // console messages travel apart from the page's call
+    qInstallMessageHandler(previous);
+    ASSERT_TRUE(done);
+    for (const QString& message : loggedMessages())
+        EXPECT_FALSE(message.contains(QStringLiteral("forged"))) << message.toStdString();
+}
+
 TEST(WebView, PageReachesNothingButTheOneOperation)
 {
     PageServer server({{"/probe", page(R"js(
