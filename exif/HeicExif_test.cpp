@@ -151,8 +151,10 @@ std::vector<Source> sources(const TempDir& dir)
     size_t count = 1;
     for (const char* sample : {"iphone-portrait.heic", "iphone-landscape.heic"}) {
         const std::string path = HeifFixture::samplePath(sample);
-        if (path.empty())
+        if (path.empty()) {
+            ADD_FAILURE() << "sample photograph " << sample << " absent";
             continue;
+        }
         out.push_back({sample, path});
         const Bytes own = libheifExifItem(path);
         const uint32_t offset = (uint32_t{own[0]} << 24) | (uint32_t{own[1]} << 16) | (uint32_t{own[2]} << 8) | own[3];

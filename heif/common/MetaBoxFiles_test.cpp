@@ -410,9 +410,10 @@ TEST(MetaBoxFiles, EveryPrefixOfARealMetaBoxThrows)
     HeifFixture::write(dir.file("exif.heic"), HeifImageSpec{.exif = HeifFixture::exifBlock(100)});
     std::vector<std::string> paths = {dir.file("exif.heic")};
     const std::string sample = HeifFixture::samplePath("iphone-landscape.heic");
-    if (!sample.empty()) {
+    if (sample.empty())
+        ADD_FAILURE() << "sample photograph iphone-landscape.heic absent";
+    else
         paths.push_back(sample);
-    }
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         const Bytes whole = parseFile(path)->metaBytes;

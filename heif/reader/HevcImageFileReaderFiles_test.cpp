@@ -91,9 +91,10 @@ protected:
         std::vector<Oracle> list = {{"depth", HeifFixture::depthFile(), false}};
         for (const char* sample : {"iphone-landscape.heic", "iphone-portrait.heic"}) {
             const std::string path = HeifFixture::samplePath(sample);
-            if (!path.empty()) {
+            if (path.empty())
+                ADD_FAILURE() << "sample photograph " << sample << " absent";
+            else
                 list.push_back({sample, path, true});
-            }
         }
         const std::pair<const char*, std::vector<HeifImageSpec>> fixtures[] = {
             {"one image", {HeifImageSpec{}}},

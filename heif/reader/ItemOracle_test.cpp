@@ -227,9 +227,10 @@ TEST(ItemOracle, PrimaryImageAndItemsMatchLibheif)
     std::vector<std::string> files = {dir.file("single.heic"), dir.file("three.heic"), HeifFixture::depthFile()};
     for (const char* photo : {"iphone-portrait.heic", "iphone-landscape.heic"}) {
         const std::string path = HeifFixture::samplePath(photo);
-        if (!path.empty()) {
+        if (path.empty())
+            ADD_FAILURE() << "sample photograph " << photo << " absent";
+        else
             files.push_back(path);
-        }
     }
     for (const std::string& path : files) {
         SCOPED_TRACE(path);
