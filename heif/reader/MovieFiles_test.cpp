@@ -327,6 +327,9 @@ TEST_F(MovieFiles, ReaderTimingMatchesFfprobeAcrossTimeScales)
          source(30) + " -frames:v 12 " + x265 + " " + common +
              " -movie_timescale 90000 -video_track_timescale 600 -output_ts_offset 0.05",
          "hevc600.mp4"},
+        {"empty edit of 33 ms, not a whole number of 30 Hz ticks",
+         source(30) + " -frames:v 6 " + x264 + " " + common + " -video_track_timescale 30 -output_ts_offset 0.04",
+         "fraction.mp4"},
         {"QuickTime, movie 1000 and track 600", source(30) + " -frames:v 12 " + x264 + " " + common +
                                                      " -video_track_timescale 600 -f mov",
          "movie.mov"},

@@ -73,6 +73,23 @@ std::vector<std::uint32_t> timesOf(const HevcImageFileReader& reader, ContextId 
     return times;
 }
 
+const std::vector<std::uint8_t>& exifBlock()
+{
+    static const std::vector<std::uint8_t> exif = {0, 0, 0, 0, 'M', 'M', 0, 42};
+    return exif;
+}
+
+// A root 'meta' with item 1 an Exif block, for files that hold a photo beside the tracks.
+Bytes exifMeta()
+{
+    MetaBox meta;
+    meta.setHandlerType("pict");
+    meta.addIdatItem(1, "Exif", "", exifBlock());
+    BitStream metaBytes;
+    meta.writeBox(metaBytes);
+    return metaBytes.getStorage();
+}
+
 std::int32_t statusOf(const std::function<void()>& call)
 {
     try {
@@ -222,18 +239,12 @@ TEST(TrackParser, CodingConstraintsGiveSampleAndTrackFeatures)
 
 TEST(TrackParser, MissingCodingConstraintsLeaveTheRootMetaReadable)
 {
-    MetaBox meta;
-    meta.setHandlerType("pict");
-    const std::vector<std::uint8_t> exif = {0, 0, 0, 0, 'M', 'M', 0, 42};
-    meta.addIdatItem(1, "Exif", "", exif);
-    BitStream metaBytes;
-    meta.writeBox(metaBytes);
 
     TrackSpec track = plainTrack();
     track.sampleEntries = {SequenceFileBuilder::hvc1Entry(64, 48, 3, std::nullopt)};
     SequenceSpec spec = sequence({track});
     spec.brands = {"msf1", "hevc", "mif1", "heic"};
-    spec.rootMeta = metaBytes.getStorage();
+    spec.rootMeta = exifMeta();
     ::testing::internal::CaptureStdout();
     OpenFile file(SequenceFileBuilder::build(spec));
     ::testing::internal::GetCapturedStdout();
@@ -242,19 +253,13 @@ TEST(TrackParser, MissingCodingConstraintsLeaveTheRootMetaReadable)
     EXPECT_EQ(file.reader.getMetadataItemTypes(root), (std::map<ItemId, std::string>{{1, "Exif"}}));
     std::vector<std::uint8_t> data;
     file.reader.readItemData(root, 1, data);
-    EXPECT_EQ(data, exif);
+    EXPECT_EQ(data, exifBlock());
     file.reader.readItemData(1, 0, data);
     EXPECT_EQ(data, startCoded(track.samples[0]));
 }
 
 TEST(TrackParser, VersionOneMovieHeaderLeavesTheFileReadable)
 {
-    MetaBox meta;
-    meta.setHandlerType("pict");
-    const std::vector<std::uint8_t> exif = {0, 0, 0, 0, 'M', 'M', 0, 42};
-    meta.addIdatItem(1, "Exif", "", exif);
-    BitStream metaBytes;
-    meta.writeBox(metaBytes);
 
     // The movie's time scale stands after the 64-bit times: misread, the
     // half-second empty edit would not last half a second.
@@ -263,7 +268,7 @@ TEST(TrackParser, VersionOneMovieHeaderLeavesTheFileReadable)
     track.edits = std::vector<EditSpec>{{300, -1, 1}, {500, 0, 1}};
     SequenceSpec spec = sequence({track});
     spec.brands = {"msf1", "hevc", "mif1", "heic"};
-    spec.rootMeta = metaBytes.getStorage();
+    spec.rootMeta = exifMeta();
     spec.movieHeaderVersion = 1;
     spec.movieTimeScale = 600;
     OpenFile file(SequenceFileBuilder::build(spec));
@@ -271,7 +276,7 @@ TEST(TrackParser, VersionOneMovieHeaderLeavesTheFileReadable)
     const ContextId root = file.reader.getFileProperties().rootLevelMetaBoxProperties.contextId;
     std::vector<std::uint8_t> data;
     file.reader.readItemData(root, 1, data);
-    EXPECT_EQ(data, exif);
+    EXPECT_EQ(data, exifBlock());
     EXPECT_EQ(timesOf(file.reader, 1, 0), (std::vector<std::uint32_t>{500}));
     EXPECT_EQ(timesOf(file.reader, 1, 2), (std::vector<std::uint32_t>{700}));
 }
