@@ -3,6 +3,7 @@
 #include "heif/common/LogStream.h"
 #include "heif/common/SampleDescriptionBox.h"
 #include "testing/BoxBytes.h"
+#include "testing/RuntimeErrorOf.h"
 
 #include <gtest/gtest.h>
 
@@ -10,19 +11,9 @@
 #include <string>
 
 using namespace testing_support::box_bytes;
+using testing_support::runtimeErrorOf;
 
 namespace {
-
-template <typename Function>
-std::string runtimeErrorOf(Function function)
-{
-    try {
-        function();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 // The visual sample entry fields as a writer lays them out.
 Bytes visualFields(std::uint16_t width, std::uint16_t height, const std::string& name, std::uint8_t nameLength)

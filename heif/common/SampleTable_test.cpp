@@ -4,6 +4,7 @@
 #include "heif/common/MediaDataBox.h"
 #include "heif/common/SampleTableBox.h"
 #include "testing/BoxBytes.h"
+#include "testing/RuntimeErrorOf.h"
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,9 @@
 #include <string>
 
 using namespace testing_support::box_bytes;
+using testing_support::runtimeErrorOf;
 
 namespace {
-
-template <typename Function>
-std::string runtimeErrorOf(Function function)
-{
-    try {
-        function();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 using ChunkRuns = std::vector<SampleToChunkBox::ChunkEntry>;
 

@@ -4,6 +4,7 @@
 #include "heif/common/EditListBox.h"
 #include "heif/common/TimeToSampleBox.h"
 #include "testing/BoxBytes.h"
+#include "testing/RuntimeErrorOf.h"
 
 #include <gtest/gtest.h>
 
@@ -11,19 +12,9 @@
 #include <string>
 
 using namespace testing_support::box_bytes;
+using testing_support::runtimeErrorOf;
 
 namespace {
-
-template <typename Function>
-std::string runtimeErrorOf(Function function)
-{
-    try {
-        function();
-    } catch (const std::runtime_error& error) {
-        return error.what();
-    }
-    return "no error";
-}
 
 Bytes stts(std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> runs)
 {
