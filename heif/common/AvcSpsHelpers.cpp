@@ -93,20 +93,23 @@ void parseFrameSize(BitStream& bitstream, AvcSequenceParameterSet& sps)
     }
 }
 
-// Full size minus the crop in units of two luma samples, computed wide so that
-// neither term wraps; a crop larger than the picture or a size beyond the
-// 16-bit field is refused rather than wrapped into a plausible-looking number.
-std::uint16_t croppedSize(std::uint64_t fullSize, std::uint32_t cropA, std::uint32_t cropB)
+// A size beyond the 16-bit record field is refused rather than wrapped into a
+// plausible-looking number.
+std::uint16_t recordSize(std::uint64_t size)
 {
-    const std::uint64_t crop = 2 * (static_cast<std::uint64_t>(cropA) + cropB);
-    if (crop > fullSize) {
-        throw std::runtime_error("AVC SPS crop window is larger than the picture.");
-    }
-    const std::uint64_t size = fullSize - crop;
     if (size > UINT16_MAX) {
         throw std::runtime_error("AVC SPS picture size does not fit 16 bits.");
     }
     return static_cast<std::uint16_t>(size);
+}
+
+std::uint64_t cropped(std::uint64_t fullSize, std::uint64_t unit, std::uint32_t cropA, std::uint32_t cropB)
+{
+    const std::uint64_t crop = unit * (static_cast<std::uint64_t>(cropA) + cropB);
+    if (crop > fullSize) {
+        throw std::runtime_error("AVC SPS crop window is larger than the picture.");
+    }
+    return fullSize - crop;
 }
 
 } // namespace
@@ -258,6 +261,36 @@ void resetVuiParameters(AvcVuiParameters& vui)
     vui = AvcVuiParameters{};
 }
 
+std::uint32_t avcChromaFormat(const AvcSequenceParameterSet& sps)
+{
+    return hasChromaBlock(sps.profile_idc) ? sps.chroma_format_idc : 1;
+}
+
+std::uint32_t avcChromaArrayType(const AvcSequenceParameterSet& sps)
+{
+    return sps.separate_colour_plane_flag != 0 ? 0 : avcChromaFormat(sps);
+}
+
+AvcLumaSize avcCroppedLumaSize(const AvcSequenceParameterSet& sps)
+{
+    const std::uint32_t chroma = avcChromaFormat(sps);
+    if (chroma > 3) {
+        throw std::runtime_error("AVC SPS chroma_format_idc above 3.");
+    }
+    const std::uint64_t frameFactor = sps.frame_mbs_only_flag != 0 ? 1 : 2;
+    std::uint64_t cropUnitX = 1;
+    std::uint64_t cropUnitY = frameFactor;
+    if (avcChromaArrayType(sps) != 0) {
+        cropUnitX = chroma == 3 ? 1 : 2;
+        cropUnitY *= chroma == 1 ? 2 : 1;
+    }
+    const std::uint64_t fullWidth = (static_cast<std::uint64_t>(sps.pic_width_in_mbs_minus1) + 1) * 16;
+    const std::uint64_t fullHeight =
+        frameFactor * 16 * (static_cast<std::uint64_t>(sps.pic_height_in_map_units_minus1) + 1);
+    return {cropped(fullWidth, cropUnitX, sps.frame_crop_left_offset, sps.frame_crop_right_offset),
+            cropped(fullHeight, cropUnitY, sps.frame_crop_top_offset, sps.frame_crop_bottom_offset)};
+}
+
 bool parseSPSConfigValues(const std::vector<std::uint8_t>& spsNalUnit, AvcSpsConfigValues& out)
 {
     BitStream bitstream(convertToRbsp(spsNalUnit));
@@ -272,10 +305,8 @@ bool parseSPSConfigValues(const std::vector<std::uint8_t>& spsNalUnit, AvcSpsCon
     out.chroma_format_idc = static_cast<std::uint8_t>(sps.chroma_format_idc);
     out.bit_depth_luma_minus8 = static_cast<std::uint8_t>(sps.bit_depth_luma_minus8);
     out.bit_depth_chroma_minus8 = static_cast<std::uint8_t>(sps.bit_depth_chroma_minus8);
-    const std::uint64_t fullWidth = (static_cast<std::uint64_t>(sps.pic_width_in_mbs_minus1) + 1) * 16;
-    const std::uint64_t fullHeight = (2 - static_cast<std::uint64_t>(sps.frame_mbs_only_flag)) * 16 *
-                                     (static_cast<std::uint64_t>(sps.pic_height_in_map_units_minus1) + 1);
-    out.picWidth = croppedSize(fullWidth, sps.frame_crop_left_offset, sps.frame_crop_right_offset);
-    out.picHeight = croppedSize(fullHeight, sps.frame_crop_top_offset, sps.frame_crop_bottom_offset);
+    const AvcLumaSize size = avcCroppedLumaSize(sps);
+    out.picWidth = recordSize(size.width);
+    out.picHeight = recordSize(size.height);
     return true;
 }

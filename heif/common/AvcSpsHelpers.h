@@ -160,6 +160,23 @@ void parseVuiParameters(BitStream& bitstream, AvcVuiParameters& vui);
 void parseHrdParameters(BitStream& bitstream, AvcHrdParameters& hrd);
 void resetVuiParameters(AvcVuiParameters& vui);
 
+// chroma_format_idc; 1 when the SPS's profile does not send it.
+std::uint32_t avcChromaFormat(const AvcSequenceParameterSet& sps);
+// ChromaArrayType: 0 for monochrome and for separately coded colour planes.
+std::uint32_t avcChromaArrayType(const AvcSequenceParameterSet& sps);
+
+// Luma samples, wide enough that no SPS value wraps.
+struct AvcLumaSize {
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+};
+
+// The picture size after cropping. Crop offsets count in chroma samples, and
+// twice over vertically when frames may be coded as fields. Throws
+// std::runtime_error for a crop larger than the picture or an unknown chroma
+// format.
+AvcLumaSize avcCroppedLumaSize(const AvcSequenceParameterSet& sps);
+
 // Reduces one SPS NAL unit (with start code) to the record's values. Throws
 // std::invalid_argument for a unit of another type, std::runtime_error for a
 // crop window larger than the picture or a size beyond 16 bits, and

@@ -2,9 +2,13 @@
 
 #include "heif/common/BitStream.h"
 #include "testing/BitWriter.h"
+#include "testing/EncodedStreams.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -20,6 +24,7 @@ struct SpsFields {
     std::uint32_t chromaFormat = 1;
     std::uint32_t bitDepthLuma = 0;
     std::uint32_t bitDepthChroma = 0;
+    bool separatePlanes = false;
     std::uint32_t widthMbsMinus1 = 119;
     std::uint32_t heightMapUnitsMinus1 = 67;
     bool frameMbsOnly = true;
@@ -32,7 +37,7 @@ void writeSpsHead(BitWriter& w, const SpsFields& f)
     if (f.profile == 100 || f.profile == 110 || f.profile == 122 || f.profile == 244) {
         w.ue(f.chromaFormat);
         if (f.chromaFormat == 3) {
-            w.flag(false);
+            w.flag(f.separatePlanes);
         }
         w.ue(f.bitDepthLuma).ue(f.bitDepthChroma).flag(false).flag(false);
     }
@@ -156,14 +161,14 @@ TEST(AvcSpsHelpers, ConfigValuesFromSps)
              f.crop = {4, 4, 0, 0};
          },
          {0, 0, 0, 0, 1088}},
-        {"fields: map units count twice, crop unit stays two",
+        {"fields: map units count twice, and so does the vertical crop unit",
          [](SpsFields& f) {
              f.profile = 100;
              f.heightMapUnitsMinus1 = 33;
              f.frameMbsOnly = false;
              f.crop = {1, 2, 3, 1};
          },
-         {1, 0, 0, 1914, 1080}},
+         {1, 0, 0, 1914, 1072}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,6 +180,117 @@ TEST(AvcSpsHelpers, ConfigValuesFromSps)
         EXPECT_EQ(out.picWidth, c.expected.picWidth);
         EXPECT_EQ(out.picHeight, c.expected.picHeight);
     }
+}
+
+// Crop offsets count in chroma samples (one luma sample across for 4:4:4 and
+// 4:0:0, one down unless 4:2:0), doubled down when frames may be fields.
+// Every case crops 1 left, 2 right, 3 top, 1 bottom from 1920x1088.
+TEST(AvcSpsHelpers, CropUnitsFollowChromaFormatAndFieldCoding)
+{
+    struct Case {
+        std::string name;
+        SpsEdit fields;
+        std::uint16_t width;
+        std::uint16_t height;
+    };
+    const Case cases[] = {
+        {"baseline, 4:2:0 inferred", [](SpsFields&) {}, 1914, 1080},
+        {"4:2:2", [](SpsFields& f) { f.profile = 122; f.chromaFormat = 2; }, 1914, 1084},
+        {"4:4:4", [](SpsFields& f) { f.profile = 244; f.chromaFormat = 3; }, 1917, 1084},
+        {"4:4:4 in separate planes",
+         [](SpsFields& f) { f.profile = 244; f.chromaFormat = 3; f.separatePlanes = true; }, 1917, 1084},
+        {"4:0:0", [](SpsFields& f) { f.profile = 100; f.chromaFormat = 0; }, 1917, 1084},
+        {"4:2:0 fields", [](SpsFields& f) { f.profile = 100; f.heightMapUnitsMinus1 = 33; f.frameMbsOnly = false; },
+         1914, 1072},
+        {"4:2:2 fields",
+         [](SpsFields& f) { f.profile = 122; f.chromaFormat = 2; f.heightMapUnitsMinus1 = 33; f.frameMbsOnly = false; },
+         1914, 1080},
+        {"4:0:0 fields",
+         [](SpsFields& f) { f.profile = 100; f.chromaFormat = 0; f.heightMapUnitsMinus1 = 33; f.frameMbsOnly = false; },
+         1917, 1080},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SpsFields fields;
+        fields.crop = {1, 2, 3, 1};
+        c.fields(fields);
+        AvcSpsConfigValues out;
+        parseSPSConfigValues(makeSps(fields), out);
+        EXPECT_EQ(out.picWidth, c.width);
+        EXPECT_EQ(out.picHeight, c.height);
+    }
+}
+
+Bytes readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// The first SPS of an Annex B stream, with a three-byte start code.
+Bytes firstSps(const Bytes& stream)
+{
+    for (std::size_t i = 0; i + 3 < stream.size(); ++i) {
+        if (stream[i] != 0 || stream[i + 1] != 0 || stream[i + 2] != 1 || (stream[i + 3] & 0x1F) != 7) {
+            continue;
+        }
+        // The unit ends at the zeros of the next start code (00 00 03 is an escape).
+        std::size_t end = i + 3;
+        while (end + 2 < stream.size() && !(stream[end] == 0 && stream[end + 1] == 0 && stream[end + 2] <= 1)) {
+            ++end;
+        }
+        return Bytes(stream.begin() + static_cast<std::ptrdiff_t>(i),
+                     end + 2 < stream.size() ? stream.begin() + static_cast<std::ptrdiff_t>(end) : stream.end());
+    }
+    return {};
+}
+
+// Sizes the record takes from x264's SPS are the frame sizes ffprobe decodes.
+TEST(AvcSpsHelpers, ConfigSizesMatchFfprobeForX264Streams)
+{
+    struct Case {
+        const char* name;
+        const char* options;
+        const char* pixelFormat;
+        const char* inputCsp;
+        int width;
+        int height;
+    };
+    const Case cases[] = {
+        {"baseline", "--profile baseline", "yuv420p", "i420", 60, 44},
+        {"4:2:2", "--output-csp i422", "yuv422p", "i422", 58, 42},
+        {"4:4:4", "--output-csp i444", "yuv444p", "i444", 60, 42},
+        {"4:0:0", "--output-csp i400", "gray", "i400", 62, 46},
+        {"4:2:0 interlaced", "--tff", "yuv420p", "i420", 64, 44},
+        {"4:2:2 interlaced", "--tff --output-csp i422", "yuv422p", "i422", 62, 46},
+        {"4:4:4 interlaced", "--tff --output-csp i444", "yuv444p", "i444", 60, 38},
+        {"4:0:0 interlaced", "--tff --output-csp i400", "gray", "i400", 62, 42},
+    };
+    testing_support::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string yuv = dir.file("in.yuv");
+        const std::string stream = dir.file("out.264");
+        testing_support::writeTestVideo(yuv, c.width, c.height, 1, c.pixelFormat);
+        testing_support::runCommand("x264 --quiet --input-res " + std::to_string(c.width) + "x" +
+                                    std::to_string(c.height) + " --input-csp " + c.inputCsp + " --frames 1 " +
+                                    c.options + " -o '" + stream + "' '" + yuv + "'");
+        const auto [ffprobeWidth, ffprobeHeight] = testing_support::firstFrameSize(stream);
+        ASSERT_EQ(ffprobeWidth, c.width);
+        ASSERT_EQ(ffprobeHeight, c.height);
+        AvcSpsConfigValues out;
+        parseSPSConfigValues(firstSps(readFile(stream)), out);
+        EXPECT_EQ(out.picWidth, ffprobeWidth);
+        EXPECT_EQ(out.picHeight, ffprobeHeight);
+    }
+}
+
+// A chroma format the syntax does not have gives no crop unit.
+TEST(AvcSpsHelpers, UnknownChromaFormatIsRefused)
+{
+    AvcSpsConfigValues out;
+    EXPECT_THROW(parseSPSConfigValues(makeSps([](SpsFields& f) { f.profile = 100; f.chromaFormat = 4; }), out),
+                 std::runtime_error);
 }
 
 // Crops larger than the picture, and sizes beyond the 16-bit fields, are

@@ -3,20 +3,12 @@
 #include "heif/common/BitStream.h"
 #include "heif/parser/AvcSyntaxReader.h"
 
-#include <algorithm>
-#include <array>
 #include <stdexcept>
 
 namespace {
 
 constexpr std::uint32_t kMaxSliceGroupsMinus1 = 7;
 constexpr std::uint32_t kMaxMapUnits = 139264;  // the largest frame of any level, in macroblocks
-
-bool sendsChromaFormat(std::uint32_t profileIdc)
-{
-    static constexpr std::array<std::uint32_t, 12> profiles{44, 83, 86, 100, 110, 118, 122, 128, 134, 138, 139, 244};
-    return std::find(profiles.begin(), profiles.end(), profileIdc) != profiles.end();
-}
 
 int ceilLog2(std::uint64_t n)
 {
@@ -72,16 +64,6 @@ void readScalingLists(AvcSyntaxReader& r, AvcPictureParameterSet& pps, std::uint
 
 }  // namespace
 
-std::uint32_t AvcParameterSetReader::chromaFormat(const AvcSequenceParameterSet& sps)
-{
-    return sendsChromaFormat(sps.profile_idc) ? sps.chroma_format_idc : 1;
-}
-
-std::uint32_t AvcParameterSetReader::chromaArrayType(const AvcSequenceParameterSet& sps)
-{
-    return sps.separate_colour_plane_flag != 0 ? 0 : chromaFormat(sps);
-}
-
 AvcSequenceParameterSet AvcParameterSetReader::readSps(const std::vector<std::uint8_t>& nalUnit)
 {
     BitStream bits(convertToRbsp(nalUnit));
@@ -90,7 +72,7 @@ AvcSequenceParameterSet AvcParameterSetReader::readSps(const std::vector<std::ui
     AvcSequenceParameterSet sps;
     parseSps(bits, sps);
     if (sps.seq_parameter_set_id > 31 || sps.log2_max_frame_num_minus4 > 12 || sps.log2_max_pic_order_cnt_lsb_minus4 > 12 ||
-        sps.pic_order_cnt_type > 2 || chromaFormat(sps) > 3 || sps.max_num_ref_frames > 16) {
+        sps.pic_order_cnt_type > 2 || avcChromaFormat(sps) > 3 || sps.max_num_ref_frames > 16) {
         throw std::runtime_error("H.264 SPS value out of range");
     }
     return sps;
@@ -125,7 +107,7 @@ AvcPictureParameterSet AvcParameterSetReader::readPps(const std::vector<std::uin
         pps.pic_scaling_matrix_present_flag = r.u(1);
         if (pps.pic_scaling_matrix_present_flag != 0) {
             const AvcSequenceParameterSet* sps = findSps ? findSps(pps.seq_parameter_set_id) : nullptr;
-            readScalingLists(r, pps, sps != nullptr ? chromaFormat(*sps) : 1);
+            readScalingLists(r, pps, sps != nullptr ? avcChromaFormat(*sps) : 1);
         }
         pps.second_chroma_qp_index_offset = r.se();
     }

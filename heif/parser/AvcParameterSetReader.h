@@ -18,9 +18,4 @@ public:
     static AvcSequenceParameterSet readSps(const std::vector<std::uint8_t>& nalUnit);
     // The SPS lookup tells the chroma format, which sets the number of scaling lists.
     static AvcPictureParameterSet readPps(const std::vector<std::uint8_t>& nalUnit, const SpsLookup& findSps);
-
-    // chroma_format_idc, which is 1 when the SPS's profile does not send it.
-    static std::uint32_t chromaFormat(const AvcSequenceParameterSet& sps);
-    // ChromaArrayType: 0 for monochrome and separately coded colour planes.
-    static std::uint32_t chromaArrayType(const AvcSequenceParameterSet& sps);
 };

@@ -52,25 +52,14 @@ bool firstSliceOfNewPicture(const AvcSliceHeader& previous, const AvcSliceHeader
            previous.isIdr() != slice.isIdr() || (previous.isIdr() && slice.isIdr() && previous.idr_pic_id != slice.idr_pic_id);
 }
 
-// Luma size after cropping; the crop offsets count in chroma sample units,
-// and in field pairs when frames are coded as fields.
+// A crop that leaves nothing, or a size beyond the record's fields, is refused.
 std::pair<std::int32_t, std::int32_t> croppedSize(const AvcSequenceParameterSet& sps)
 {
-    const std::uint32_t chromaArrayType = AvcParameterSetReader::chromaArrayType(sps);
-    const std::uint32_t chroma = AvcParameterSetReader::chromaFormat(sps);
-    const std::int64_t subWidthC = chroma == 3 ? 1 : 2;
-    const std::int64_t subHeightC = chroma == 1 ? 2 : 1;
-    const std::int64_t frameFactor = 2 - std::int64_t{sps.frame_mbs_only_flag != 0 ? 1 : 0};
-    const std::int64_t cropUnitX = chromaArrayType == 0 ? 1 : subWidthC;
-    const std::int64_t cropUnitY = chromaArrayType == 0 ? frameFactor : subHeightC * frameFactor;
-    const std::int64_t width = (std::int64_t{sps.pic_width_in_mbs_minus1} + 1) * 16 -
-                               cropUnitX * (std::int64_t{sps.frame_crop_left_offset} + sps.frame_crop_right_offset);
-    const std::int64_t height = frameFactor * 16 * (std::int64_t{sps.pic_height_in_map_units_minus1} + 1) -
-                                cropUnitY * (std::int64_t{sps.frame_crop_top_offset} + sps.frame_crop_bottom_offset);
-    if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX) {
+    const AvcLumaSize size = avcCroppedLumaSize(sps);
+    if (size.width == 0 || size.height == 0 || size.width > INT32_MAX || size.height > INT32_MAX) {
         throw std::runtime_error("H.264 SPS crop window is larger than the picture");
     }
-    return {static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)};
+    return {static_cast<std::int32_t>(size.width), static_cast<std::int32_t>(size.height)};
 }
 
 template <typename Record, typename Id>

@@ -165,7 +165,7 @@ void AvcSliceHeaderReader::readModifications(std::vector<RefPicListModificationE
 
 void AvcSliceHeaderReader::readPredWeights(std::uint32_t count, std::vector<PredWeightTableEntry>& entries)
 {
-    const bool chroma = AvcParameterSetReader::chromaArrayType(*s.sps) != 0;
+    const bool chroma = avcChromaArrayType(*s.sps) != 0;
     entries.assign(count, {});
     for (PredWeightTableEntry& entry : entries) {
         entry.luma_weight_flag = r.u(1);
@@ -188,7 +188,7 @@ void AvcSliceHeaderReader::readPredWeights(std::uint32_t count, std::vector<Pred
 void AvcSliceHeaderReader::readPredWeightTable()
 {
     s.predWeightTable.luma_log2_weight_denom = r.ue();
-    if (AvcParameterSetReader::chromaArrayType(*s.sps) != 0) {
+    if (avcChromaArrayType(*s.sps) != 0) {
         s.predWeightTable.chroma_log2_weight_denom = r.ue();
     }
     readPredWeights(s.num_ref_idx_l0_active_minus1 + 1, s.predWeightTable.l0);
