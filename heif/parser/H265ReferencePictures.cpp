@@ -20,6 +20,14 @@ bool isSubLayerNonReference(std::uint32_t type)
     return type <= kRsvVclN14 && type % 2 == 0;
 }
 
+std::int32_t checkedPoc(std::int64_t poc)
+{
+    if (poc < INT32_MIN || poc > INT32_MAX) {
+        throw std::runtime_error("H.265 picture order count out of range");
+    }
+    return static_cast<std::int32_t>(poc);
+}
+
 void appendOnce(std::vector<std::uint32_t>& indices, std::uint32_t index)
 {
     if (std::find(indices.begin(), indices.end(), index) == indices.end()) {
@@ -31,9 +39,9 @@ void appendOnce(std::vector<std::uint32_t>& indices, std::uint32_t index)
 
 std::int32_t H265ReferencePictures::derivePictureOrderCount(const H265SliceHeader& slice, bool noRaslOutputFlag)
 {
-    const std::int32_t maxLsb = maxPicOrderCntLsb(slice);
-    const auto lsb = static_cast<std::int32_t>(slice.slice_pic_order_cnt_lsb);
-    std::int32_t msb = prevPicOrderCntMsb;
+    const std::int64_t maxLsb = maxPicOrderCntLsb(slice);
+    const std::int64_t lsb = slice.slice_pic_order_cnt_lsb;
+    std::int64_t msb = prevPicOrderCntMsb;
     if (noRaslOutputFlag) {
         msb = 0;
     } else if (lsb < prevPicOrderCntLsb && prevPicOrderCntLsb - lsb >= maxLsb / 2) {
@@ -41,12 +49,14 @@ std::int32_t H265ReferencePictures::derivePictureOrderCount(const H265SliceHeade
     } else if (lsb > prevPicOrderCntLsb && lsb - prevPicOrderCntLsb > maxLsb / 2) {
         msb = prevPicOrderCntMsb - maxLsb;
     }
+    // A stream that wraps the LSBs in one direction for ever would overflow.
+    const std::int32_t poc = checkedPoc(msb + lsb);
     const bool leading = slice.nal_unit_type >= kRadlN && slice.nal_unit_type <= kRaslR;
     if (slice.nuh_temporal_id_plus1 == 1 && !leading && !isSubLayerNonReference(slice.nal_unit_type)) {
-        prevPicOrderCntLsb = lsb;
-        prevPicOrderCntMsb = msb;
+        prevPicOrderCntLsb = static_cast<std::int32_t>(lsb);
+        prevPicOrderCntMsb = static_cast<std::int32_t>(msb);
     }
-    return msb + lsb;
+    return poc;
 }
 
 H265ReferencePictures::PocSets H265ReferencePictures::derivePocSets(const H265SliceHeader& slice,
@@ -55,10 +65,12 @@ H265ReferencePictures::PocSets H265ReferencePictures::derivePocSets(const H265Sl
     PocSets sets;
     const ShortTermRefPicSetValues& st = slice.shortTermRefPicSetValues;
     for (std::size_t i = 0; i < st.DeltaPocS0.size(); ++i) {
-        (st.UsedByCurrPicS0[i] != 0 ? sets.stCurrBefore : sets.stFoll).push_back(pictureOrderCount + st.DeltaPocS0[i]);
+        (st.UsedByCurrPicS0[i] != 0 ? sets.stCurrBefore : sets.stFoll)
+            .push_back(checkedPoc(std::int64_t{pictureOrderCount} + st.DeltaPocS0[i]));
     }
     for (std::size_t i = 0; i < st.DeltaPocS1.size(); ++i) {
-        (st.UsedByCurrPicS1[i] != 0 ? sets.stCurrAfter : sets.stFoll).push_back(pictureOrderCount + st.DeltaPocS1[i]);
+        (st.UsedByCurrPicS1[i] != 0 ? sets.stCurrAfter : sets.stFoll)
+            .push_back(checkedPoc(std::int64_t{pictureOrderCount} + st.DeltaPocS1[i]));
     }
     const std::int64_t maxLsb = maxPicOrderCntLsb(slice);
     std::int64_t cycle = 0;

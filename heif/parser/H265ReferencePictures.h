@@ -26,6 +26,7 @@ public:
 
     // PicOrderCntVal of the picture whose first slice this is. An IRAP picture
     // that starts a coded video sequence (noRaslOutputFlag) restarts the count.
+    // Throws std::runtime_error when the count leaves the 32-bit range.
     std::int32_t derivePictureOrderCount(const H265SliceHeader& slice, bool noRaslOutputFlag);
 
     // Marks the buffer by the picture's reference picture set and drops the

@@ -107,4 +107,44 @@ TEST(H265ReferencePictures, OrderCountWrapsAndRestartsWithASequence)
     }
 }
 
+// LSBs that step down by half the range again and again move the MSB up each
+// time; the count must be refused when it leaves 32 bits, not wrap around.
+TEST(H265ReferencePictures, OrderCountBeyond32BitsIsRefused)
+{
+    Stream stream;
+    stream.sps->log2_max_pic_order_cnt_lsb_minus4 = 12;  // MaxPicOrderCntLsb 65536
+    H265ReferencePictures pictures;
+    pictures.derivePictureOrderCount(stream.slice(19, 2, 0, {}), true);
+    std::int64_t expected = 0;
+    for (int step = 0; step < 32767; ++step) {
+        ASSERT_EQ(pictures.derivePictureOrderCount(stream.slice(1, 2, 32768, {}), false), expected + 32768);
+        expected += 65536;
+        ASSERT_EQ(pictures.derivePictureOrderCount(stream.slice(1, 2, 0, {}), false), expected);
+    }
+    EXPECT_EQ(pictures.derivePictureOrderCount(stream.slice(1, 2, 32768, {}), false), INT32_MAX - 32767);
+    EXPECT_THROW(pictures.derivePictureOrderCount(stream.slice(1, 2, 0, {}), false), std::runtime_error);
+}
+
+// A reference delta from a count near the top of the range must not wrap to a
+// small count that could match an unrelated picture.
+TEST(H265ReferencePictures, ReferenceOrderCountBeyond32BitsIsRefused)
+{
+    Stream stream;
+    stream.sps->log2_max_pic_order_cnt_lsb_minus4 = 12;
+    H265ReferencePictures pictures;
+    pictures.derivePictureOrderCount(stream.slice(19, 2, 0, {}), true);
+    for (int step = 0; step < 32767; ++step) {
+        pictures.derivePictureOrderCount(stream.slice(1, 2, 32768, {}), false);
+        pictures.derivePictureOrderCount(stream.slice(1, 2, 0, {}), false);
+    }
+    const H265SliceHeader slice = stream.slice(1, 1, 32768, {40000});
+    const std::int32_t poc = pictures.derivePictureOrderCount(slice, false);
+    ASSERT_EQ(poc, INT32_MAX - 32767);
+    // The picture a wrapped count would find.
+    H265ReferencePictures::Picture wrapped;
+    wrapped.pictureOrderCount = static_cast<std::int32_t>(std::int64_t{poc} + 40000 - (std::int64_t{1} << 32));
+    pictures.addPicture(wrapped);
+    EXPECT_THROW(pictures.applyReferencePictureSet(slice, poc, false), std::runtime_error);
+}
+
 }  // namespace
