@@ -158,22 +158,28 @@ DecodePts::PMap DecodePts::getTime(std::uint32_t timeScale) const
 
 DecodePts::PMap DecodePts::getTimeLooped(std::uint32_t timeScale, std::uint64_t limit) const
 {
+    const PMap onePass = getTime(timeScale);
     PMap times;
-    if (timeScale == 0 || presentationTimes.empty()) {
+    if (onePass.empty()) {
         return times;
     }
     // In 64 bits: a span above about 71 minutes at 1 kHz would wrap in 32.
     const std::uint64_t spanMs = static_cast<std::uint64_t>(presentationEnd) * 1000 / timeScale;
+    // Bounded by the entries tried, not the entries kept: passes that overlap
+    // (a span shorter than the pass) add next to nothing and would run on.
+    std::uint64_t tried = 0;
     std::uint64_t offset = 0;
     for (std::uint64_t pass = 1;; ++pass) {
-        for (const auto& [time, sample] : presentationTimes) {
-            times.emplace(time * 1000 / timeScale + static_cast<std::int64_t>(offset), sample);
+        for (const auto& [time, sample] : onePass) {
+            // Passes usually follow each other: the hint makes each insert constant time.
+            times.emplace_hint(times.end(), time + static_cast<std::int64_t>(offset), sample);
         }
+        tried += onePass.size();
         if (spanMs == 0) {
             break;  // covers presentationEnd 0: one pass only
         }
         offset = spanMs * pass;
-        if (offset >= limit || times.size() + presentationTimes.size() > Limits::maxTimelineEntries) {
+        if (offset >= limit || tried + onePass.size() > Limits::maxTimelineEntries) {
             break;
         }
     }

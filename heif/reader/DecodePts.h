@@ -33,7 +33,8 @@ public:
     // The timeline in milliseconds; empty for a time scale of 0.
     PMap getTime(std::uint32_t timeScale) const;
     // The timeline repeated every getSpan() ticks; each repetition that begins
-    // below `limit` milliseconds is added whole. Empty for a time scale of 0.
+    // below `limit` milliseconds is added whole, until the passes have tried
+    // Limits::maxTimelineEntries entries. Empty for a time scale of 0.
     PMap getTimeLooped(std::uint32_t timeScale, std::uint64_t limit) const;
     // The length of one pass of the presentation, in media ticks.
     std::uint32_t getSpan() const;

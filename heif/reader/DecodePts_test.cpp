@@ -219,6 +219,26 @@ TEST(DecodePts, LoopingEnds)
     EXPECT_GT(looped.size(), 1000u);
 }
 
+TEST(DecodePts, OverlappingPassesStopAfterBoundedWork)
+{
+    // 100 samples shown over 100 ms, then an empty edit that wraps the running
+    // time round to 1 tick: each pass of 100 entries starts 1 ms after the
+    // previous one and adds a single new time. Counting kept entries, the loop
+    // would make about a million passes (10^8 inserts) before stopping.
+    const TimeToSampleBox stts = makeStts({{100, 1}});
+    const EditListBox elst = makeElst({{100, 0, 1, 0}, {0xFFFFFFFFu - 98, -1, 1, 0}});
+    DecodePts pts;
+    pts.setTimeToSampleBox(&stts);
+    pts.setEditListBox(&elst);
+    pts.unravel();
+    ASSERT_EQ(pts.getSpan(), 1u);
+    const PMap looped = pts.getTimeLooped(1000, UINT64_MAX);
+    ASSERT_FALSE(looped.empty());
+    EXPECT_EQ(looped.begin()->second, 0u);
+    EXPECT_LE(looped.rbegin()->first, static_cast<std::int64_t>(Limits::maxTimelineEntries / 100 + 100));
+    EXPECT_GT(looped.rbegin()->first, 1000);  // it does loop
+}
+
 TEST(DecodePts, HugeTimelinesAreRefused)
 {
     // A few bytes of 'stts' can describe millions of samples, each a map entry.
