@@ -114,21 +114,25 @@ void SampleGroupDescriptionBox::parseBox(BitStream& bitstr)
     }
     entries.clear();
     for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint32_t length = lengthPerEntry ? bitstr.readUInt32() : defaultLength;
-        if (length > bitstr.getBytesLeft()) {
-            throw std::out_of_range("SampleGroupDescriptionBox: entry runs past the box");
-        }
-        BitStream entryStream;
-        const std::uint32_t begin = bitstr.getByteOffset();
-        bitstr.extract(begin, begin + length, entryStream);
-        bitstr.skipBytes(length);
-        if (groupingType == "refs") {
-            auto entry = std::make_unique<DirectReferenceSampleListEntry>();
-            entry->parseEntry(entryStream);
-            entries.push_back(std::move(entry));
-        } else {
-            logWarning() << "Skipping an entry of SampleGroupDescriptionBox of an unknown grouping type '" << groupingType
-                         << "'.";
-        }
+        parseEntry(bitstr, lengthPerEntry ? bitstr.readUInt32() : defaultLength);
+    }
+}
+
+void SampleGroupDescriptionBox::parseEntry(BitStream& bitstr, std::uint32_t length)
+{
+    if (length > bitstr.getBytesLeft()) {
+        throw std::out_of_range("SampleGroupDescriptionBox: entry runs past the box");
+    }
+    BitStream entryStream;
+    const std::uint32_t begin = bitstr.getByteOffset();
+    bitstr.extract(begin, begin + length, entryStream);
+    bitstr.skipBytes(length);
+    if (groupingType == "refs") {
+        auto entry = std::make_unique<DirectReferenceSampleListEntry>();
+        entry->parseEntry(entryStream);
+        entries.push_back(std::move(entry));
+    } else {
+        logWarning() << "Skipping an entry of SampleGroupDescriptionBox of an unknown grouping type '" << groupingType
+                     << "'.";
     }
 }

@@ -34,6 +34,10 @@ public:
     void parseBox(BitStream& bitstr) override;
 
 private:
+    // Reads the next entry of `length` bytes; entries of a grouping type not
+    // known here are passed over with a warning.
+    void parseEntry(BitStream& bitstr, std::uint32_t length);
+
     std::string groupingType;
     std::uint32_t defaultLength = 0;
     std::vector<std::unique_ptr<SampleGroupEntry>> entries;
