@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <set>
@@ -239,3 +240,73 @@ TEST_F(ReaderAgainstLibheif, ImagesRolesSizesGridsAndMetadata)
 }
 
 }  // namespace
+
+// A download or copy that stopped after the Exif item keeps the Exif readable;
+// one that stopped inside it refuses it with a code instead of inventing bytes.
+namespace {
+
+// The reader prints a line per 'free' box on standard output.
+void quietly(const std::function<void()>& parse)
+{
+    testing::internal::CaptureStdout();
+    try {
+        parse();
+    } catch (...) {
+        testing::internal::GetCapturedStdout();
+        throw;
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+}  // namespace
+
+TEST_F(ReaderAgainstLibheif, AFileCutShortAfterItsExifStillGivesTheExif)
+{
+    TempDir dir;
+    for (const Oracle& file : files(dir)) {
+        if (!file.hasExif) {
+            continue;
+        }
+        SCOPED_TRACE(file.name);
+        const std::string whole = readFile(file.path);
+        std::istringstream wholeInput(whole);
+        HevcImageFileReader wholeReader;
+        quietly([&] { wholeReader.initialize(wholeInput); });
+        const ContextId wholeContext = wholeReader.getFileProperties().rootLevelMetaBoxProperties.contextId;
+        for (const auto& [itemId, type] : wholeReader.getMetadataItemTypes(wholeContext)) {
+            if (type != "Exif") {
+                continue;
+            }
+            SCOPED_TRACE(itemId);
+            Bytes exif;
+            wholeReader.readItemData(wholeContext, itemId, exif);
+            ASSERT_FALSE(exif.empty());
+            // These files keep the Exif item in one extent.
+            const auto at = std::search(whole.begin(), whole.end(), exif.begin(), exif.end(),
+                                        [](char a, std::uint8_t b) { return static_cast<std::uint8_t>(a) == b; });
+            ASSERT_NE(at, whole.end());
+            const auto exifEnd = static_cast<std::size_t>(at - whole.begin()) + exif.size();
+            ASSERT_LE(exifEnd, whole.size());
+
+            for (const std::size_t cut : {exifEnd, exifEnd - 1}) {
+                SCOPED_TRACE(cut);
+                std::istringstream input(whole.substr(0, cut));
+                HevcImageFileReader reader;
+                quietly([&] { reader.initialize(input); });
+                const ContextId context = reader.getFileProperties().rootLevelMetaBoxProperties.contextId;
+                Bytes actual;
+                if (cut == exifEnd) {
+                    reader.readItemData(context, itemId, actual);
+                    EXPECT_EQ(actual, exif);
+                } else {
+                    try {
+                        reader.readItemData(context, itemId, actual);
+                        ADD_FAILURE() << "an Exif item missing its last byte was read";
+                    } catch (const ImageFileReaderInterface::FileReaderException& error) {
+                        EXPECT_EQ(error.getStatusCode(), ImageFileReaderInterface::FILE_READ_ERROR);
+                    }
+                }
+            }
+        }
+    }
+}
