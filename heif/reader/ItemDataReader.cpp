@@ -44,18 +44,20 @@ std::uint64_t totalLength(const ItemLocation& location)
     return total;
 }
 
-void appendChecked(std::vector<std::uint8_t>& data, std::size_t extra)
+// Fails when `held` more bytes would take the read past its budget.
+void checkBudget(std::uint64_t held, std::uint64_t extra, std::uint64_t budget)
 {
-    if (data.size() + extra > Limits::maxAllocationBytes) {
+    if (extra > budget || held > budget - extra) {
         fail(readError);
     }
 }
 
 }  // namespace
 
-ItemDataReader::ItemDataReader(std::istream& in, std::uint64_t end)
+ItemDataReader::ItemDataReader(std::istream& in, std::uint64_t end, std::uint64_t budget)
     : input(in)
     , inputEnd(end)
+    , byteBudget(budget)
 {
 }
 
@@ -146,6 +148,9 @@ const std::vector<std::uint8_t>& ItemDataReader::itemBytes(const MetaBox& metaBo
     }
     std::vector<std::uint8_t> bytes;
     readItem(metaBox, itemId, bytes, walk);
+    // Kept for reuse: many items each taking a little of a large one must not pile up.
+    checkBudget(walk.heldBytes, bytes.size(), byteBudget);
+    walk.heldBytes += bytes.size();
     return walk.finished.emplace(itemId, std::move(bytes)).first->second;
 }
 
@@ -181,7 +186,7 @@ void ItemDataReader::readFromItems(const MetaBox& metaBox, const ItemLocation& l
         if (length > available) {
             fail(readError);
         }
-        appendChecked(result, static_cast<std::size_t>(length));
+        checkBudget(walk.heldBytes + result.size(), length, byteBudget);
         const auto begin = source.begin() + static_cast<std::ptrdiff_t>(extent.extentOffset);
         result.insert(result.end(), begin, begin + static_cast<std::ptrdiff_t>(length));
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "heif/common/ItemLocation.h"
+#include "heif/common/Limits.h"
 #include "heif/common/MetaBox.h"
 #include "heif/reader/ReaderIds.h"
 
@@ -17,7 +18,8 @@ class ItemDataReader
 {
 public:
     // Offsets in 'iloc' are stream positions; `inputEnd` is the position one past the last byte.
-    ItemDataReader(std::istream& input, std::uint64_t inputEnd);
+    // `byteBudget` bounds what one read holds at once, the items it is built from included.
+    ItemDataReader(std::istream& input, std::uint64_t inputEnd, std::uint64_t byteBudget = Limits::maxAllocationBytes);
 
     // Replaces `data` with the item's bytes. Code 2 for unreadable locations;
     // the 'iloc' lookup's own error for an item without an entry.
@@ -28,6 +30,7 @@ private:
     {
         std::vector<ItemId> path;  // items being read, outermost first
         std::map<ItemId, std::vector<std::uint8_t>> finished;
+        std::uint64_t heldBytes = 0;  // in `finished`
     };
 
     void readItem(const MetaBox& metaBox, ItemId itemId, std::vector<std::uint8_t>& data, Walk& walk);
@@ -39,4 +42,5 @@ private:
 
     std::istream& input;
     std::uint64_t inputEnd;
+    std::uint64_t byteBudget;
 };

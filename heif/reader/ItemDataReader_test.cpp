@@ -210,6 +210,36 @@ TEST(ItemDataReaderTest, ItemsCutFromOtherItems)
     }
 }
 
+TEST(ItemDataReaderTest, ItemsBuiltFromManyLargeItemsStayWithinTheBudget)
+{
+    // Items 20..29 each copy the whole of item 10 (100 bytes); item 1 takes
+    // one byte of each. Reading item 1 holds 1100 bytes for a 10-byte result:
+    // scaled up, a small file could make one read hold gigabytes.
+    MetaBox meta;
+    addLocation(meta, 10, 0, 0, {extent(0, 100)});
+    meta.getItemLocationBox().setIndexSize(4);
+    std::vector<ItemLocationExtent> picks;
+    for (std::uint32_t i = 0; i < 10; ++i) {
+        addLocation(meta, 20 + i, 2, 0, {extent(0, 0, 1)});
+        meta.addItemReference(FourCCInt("iloc"), 20 + i, 10);
+        meta.addItemReference(FourCCInt("iloc"), 1, 20 + i);
+        picks.push_back(extent(i, 1, i + 1));
+    }
+    addLocation(meta, 1, 2, 0, picks);
+
+    std::istringstream input(countingInput());
+    Bytes data;
+    ItemDataReader(input, 256, 2000).read(meta, 1, data);
+    EXPECT_EQ(data, counting(0, 10));
+    try {
+        ItemDataReader(input, 256, 1000).read(meta, 1, data);
+        ADD_FAILURE() << "read past the budget";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.getStatusCode(), ImageFileReaderInterface::FILE_READ_ERROR);
+        EXPECT_STREQ(error.what(), readError);
+    }
+}
+
 TEST(ItemDataReaderTest, ExtentIndexPastTheReferenceListAndUnknownItemsPassTheirErrorsOn)
 {
     MetaBox meta;
