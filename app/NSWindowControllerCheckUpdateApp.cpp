@@ -1,12 +1,12 @@
 #include "app/NSWindowControllerCheckUpdateApp.h"
 
-#include "app/DesktopOpener.h"
 #include "app/ServerBase.h"
 
 #include "platform/MainQueue.h"
 #include "platform/UrlSession.h"
 #include "ui/BackgroundMovableWindow.h"
 #include "ui/NSButtonBackgroundColor.h"
+#include "user/DesktopOpener.h"
 #include "user/HttpApi.h"
 #include "user/JsonReader.h"
 

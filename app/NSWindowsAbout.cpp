@@ -1,12 +1,12 @@
 #include "app/NSWindowsAbout.h"
 
-#include "app/DesktopOpener.h"
 #include "ui/BackgroundMovableWindow.h"
 #include "ui/DecoratedTitle.h"
 #include "ui/LLButton.h"
 #include "ui/NSColorExtensions.h"
 #include "ui/NSViewUserMainColor.h"
 #include "ui/NamedImage.h"
+#include "user/DesktopOpener.h"
 
 #include <QApplication>
 

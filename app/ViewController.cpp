@@ -1,6 +1,5 @@
 #include "app/ViewController.h"
 
-#include "app/DesktopOpener.h"
 #include "app/Localized.h"
 #include "app/NSDazeDiData.h"
 #include "app/NSMianWindow.h"
@@ -17,6 +16,7 @@
 #include "platform/Paths.h"
 #include "ui/NSButtonExtensions.h"
 #include "ui/NamedImage.h"
+#include "user/DesktopOpener.h"
 #include "user/EnLoginWindowController.h"
 #include "user/HomeUserHeadView.h"
 #include "user/NSLoginWindow.h"

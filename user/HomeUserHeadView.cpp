@@ -1,12 +1,12 @@
 #include "user/HomeUserHeadView.h"
 
 #include "platform/MainQueue.h"
-#include "platform/Workspace.h"
 #include "ui/DecoratedTitle.h"
 #include "ui/NSButtonExtensions.h"
 #include "ui/NSViewButtonMainColor.h"
 #include "ui/NamedImage.h"
 #include "ui/UpwardFrame.h"
+#include "user/DesktopOpener.h"
 #include "user/EnLoginWindowController.h"
 #include "user/ModifyPasswordWindow.h"
 #include "user/NSLoginWindow.h"
@@ -269,7 +269,8 @@ void HomeUserHeadView::placeServiceView(qreal rightEdge)
 void HomeUserHeadView::ServiceBtEvent()
 {
     const bool chinese = NSUserInfo::shareInstance().Language() == kChinese;
-    Workspace::openURL(QUrl(chinese ? chineseServiceUrl() : localizedString(QStringLiteral("ServiceURL"))));
+    DesktopOpener::open(QUrl(chinese ? chineseServiceUrl() : localizedString(QStringLiteral("ServiceURL"))), view(),
+                        [](const QString& key) { return localizedString(key); });
 }
 
 void HomeUserHeadView::NoLoginBtEvent()

@@ -177,6 +177,13 @@ TEST_F(HomeUserHeadViewTest, ServiceButtonOpensThePageOfTheLanguage)
     ASSERT_EQ(opened.size(), 2);
     EXPECT_TRUE(opened[0].toString().endsWith(QStringLiteral("product_id=22")));
     EXPECT_EQ(opened[1], QUrl(QStringLiteral("https://www.photoveer.com/support")));
+    EXPECT_TRUE(alerts->shown.empty());
+    // A machine where nothing opens the page: the user is told which page it was.
+    Workspace::setOpener([](const QUrl&) { return false; });
+    view(0).ServiceBtEvent();
+    ASSERT_EQ(alerts->informativeTexts().size(), 1);
+    EXPECT_EQ(alerts->informativeTexts()[0], Bundle::main().localizedString(QStringLiteral("OpenFailure"), QStringLiteral("GB"))
+                                                + QStringLiteral("\nhttps://www.photoveer.com/support"));
 }
 
 TEST_F(HomeUserHeadViewTest, ButtonsOpenTheirWindows)

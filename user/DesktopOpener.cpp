@@ -1,4 +1,4 @@
-#include "app/DesktopOpener.h"
+#include "user/DesktopOpener.h"
 
 #include "platform/Alert.h"
 #include "platform/Workspace.h"
