@@ -41,8 +41,11 @@ Bytes movieHeader(const SequenceSpec& spec)
 
 Bytes trackHeader(const TrackSpec& track)
 {
-    return fullBox("tkhd", 0, track.flags,
-                   cat({u32(0), u32(0), u32(track.trackId), u32(0), u32(track.duration), zeros(8), u16(0),
+    const bool wide = track.duration > 0xFFFFFFFFu;
+    const Bytes times = wide ? cat({u64(0), u64(0), u32(track.trackId), u32(0), u64(track.duration)})
+                             : cat({u32(0), u32(0), u32(track.trackId), u32(0), u32(static_cast<std::uint32_t>(track.duration))});
+    return fullBox("tkhd", wide ? 1 : 0, track.flags,
+                   cat({times, zeros(8), u16(0),
                         u16(track.alternateGroup), u16(0), u16(0),
                         matrixBytes({0x10000, 0, 0, 0, 0x10000, 0, 0, 0, 0x40000000}), u32(track.width),
                         u32(track.height)}));

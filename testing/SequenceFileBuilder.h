@@ -24,7 +24,7 @@ struct TrackSpec
 {
     std::uint32_t trackId = 1;
     std::uint32_t flags = 7;  // 'tkhd': enabled, in movie, in preview
-    std::uint32_t duration = 0;
+    std::uint64_t duration = 0;  // above 32 bits: a version 1 'tkhd'
     std::uint32_t width = 64u << 16;  // 16.16
     std::uint32_t height = 48u << 16;
     std::uint16_t alternateGroup = 0;

@@ -124,7 +124,7 @@ TEST_F(MovieBoxes, TrackHeader)
     EXPECT_EQ(wide.getCreationTime(), 0x200000000ull);
     EXPECT_EQ(wide.getModificationTime(), 0x300000000ull);
     EXPECT_EQ(wide.getTrackId(), 9u);
-    EXPECT_EQ(wide.getDuration(), 0xFFFFFFFFu);  // unknown duration
+    EXPECT_EQ(wide.getDuration(), ~0ull);  // unknown duration
     EXPECT_EQ(wide.getAlternateGroup(), 2);
     EXPECT_EQ(wide.getWidth(), 0x00400000u);
     EXPECT_EQ(wide.getHeight(), 0x00300000u);

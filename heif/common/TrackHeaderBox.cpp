@@ -38,14 +38,14 @@ std::uint32_t TrackHeaderBox::getTrackId() const
     return trackId;
 }
 
-void TrackHeaderBox::setDuration(std::uint32_t newDuration)
+void TrackHeaderBox::setDuration(std::uint64_t newDuration)
 {
     duration = newDuration;
 }
 
-std::uint32_t TrackHeaderBox::getDuration() const
+std::uint64_t TrackHeaderBox::getDuration() const
 {
-    return static_cast<std::uint32_t>(duration);
+    return duration;
 }
 
 void TrackHeaderBox::setWidth(std::uint32_t newWidth)

@@ -17,9 +17,10 @@ public:
     std::uint64_t getModificationTime() const;
     void setTrackId(std::uint32_t id);
     std::uint32_t getTrackId() const;
-    void setDuration(std::uint32_t duration);
-    // The low 32 bits: 0xFFFFFFFF also for a version 1 duration of all ones (unknown).
-    std::uint32_t getDuration() const;
+    void setDuration(std::uint64_t duration);
+    // Whole, as in version 1: cut to 32 bits a long duration would read as a
+    // short one. All ones in the field's width means unknown.
+    std::uint64_t getDuration() const;
     // 16.16 fixed point, as stored.
     void setWidth(std::uint32_t width);
     std::uint32_t getWidth() const;

@@ -156,6 +156,10 @@ void checkReaderTiming(const TrackBox& track, std::uint32_t movieTimeScale, cons
         msOfSample.emplace(sample, ms);  // the first pass
     }
     ASSERT_EQ(msOfSample.size(), packets.size());
+    // The track lasts from the movie's start (before any empty edit) to the media's end.
+    const double seconds = static_cast<double>(std::stoll(stream.at("duration_ts")) + std::stoll(stream.at("start_pts"))) /
+                           timeScale;
+    EXPECT_NEAR(records.contextInfo.duration, seconds, 0.001);
     for (std::uint32_t i = 0; i < packets.size(); ++i) {
         SCOPED_TRACE("sample " + std::to_string(i));
         EXPECT_EQ(msOfSample.at(i), std::stoll(packets[i].at("pts")) * 1000 / timeScale);
@@ -330,6 +334,10 @@ TEST_F(MovieFiles, ReaderTimingMatchesFfprobeAcrossTimeScales)
         {"empty edit of 33 ms, not a whole number of 30 Hz ticks",
          source(30) + " -frames:v 6 " + x264 + " " + common + " -video_track_timescale 30 -output_ts_offset 0.04",
          "fraction.mp4"},
+        // A duration past 32 bits: 64-bit movie header, track header and edit list.
+        {"movie at 2e9 ticks a second", source(5) + " -frames:v 15 " + x264 + " " + common +
+                                            " -movie_timescale 2000000000",
+         "long.mp4"},
         {"QuickTime, movie 1000 and track 600", source(30) + " -frames:v 12 " + x264 + " " + common +
                                                      " -video_track_timescale 600 -f mov",
          "movie.mov"},

@@ -17,12 +17,26 @@
 
 namespace {
 
-constexpr std::uint32_t kUnknownDuration = 0xFFFFFFFF;
+// All ones in a 32-bit (version 0) or 64-bit (version 1) track header.
+bool isUnknownDuration(std::uint64_t duration)
+{
+    return duration == std::numeric_limits<std::uint32_t>::max() || duration == std::numeric_limits<std::uint64_t>::max();
+}
 
 [[noreturn]] void failTrack(ContextId trackId, const std::string& what)
 {
     throw ImageFileReaderInterface::FileReaderException(ImageFileReaderInterface::FILE_READ_ERROR,
                                                         "Track " + std::to_string(trackId) + ": " + what);
+}
+
+// Whole milliseconds of a duration, at most the largest 64-bit value.
+std::uint64_t millisecondsOf(std::uint64_t duration, std::uint32_t timeScale)
+{
+    const std::uint64_t whole = duration / timeScale;
+    if (whole > std::numeric_limits<std::uint64_t>::max() / 1000) {
+        return std::numeric_limits<std::uint64_t>::max();
+    }
+    return whole * 1000 + duration % timeScale * 1000 / timeScale;
 }
 
 // Rounded up, so an edit never ends before the movie time it names.
@@ -130,8 +144,8 @@ void TrackParser::readTiming()
     timeline.unravel();
 
     TrackContextInfo& info = records.contextInfo;
-    const std::uint32_t duration = track.getTrackHeaderBox().getDuration();
-    if (duration == kUnknownDuration) {
+    const std::uint64_t duration = track.getTrackHeaderBox().getDuration();
+    if (isUnknownDuration(duration)) {
         info.pMap = timeline.getTime(mediaTimeScale);
         if (info.pMap.empty()) {
             failTrack(records.trackId, "no sample is ever shown, so its duration is unknown.");
@@ -142,7 +156,7 @@ void TrackParser::readTiming()
         info.duration = last + (count < 2 ? 1.0 : last / static_cast<double>(count - 1));
     } else {
         info.duration = static_cast<double>(duration) / movieTimeScale;
-        info.pMap = timeline.getTimeLooped(mediaTimeScale, static_cast<std::uint64_t>(info.duration * 1000.0));
+        info.pMap = timeline.getTimeLooped(mediaTimeScale, millisecondsOf(duration, movieTimeScale));
     }
 }
 
@@ -331,7 +345,7 @@ void TrackParser::readTrackFeatures()
     }
     if (const EditListBox* edits = editListOf(track)) {
         features.insert(TrackFeature::HasEditList);
-        if (edits->getFlags() == 1 && header.getDuration() == kUnknownDuration) {
+        if (edits->getFlags() == 1 && isUnknownDuration(header.getDuration())) {
             features.insert(TrackFeature::HasInfiniteLoopPlayback);
         }
     }

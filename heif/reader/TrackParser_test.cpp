@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -202,6 +203,37 @@ TEST(TrackParser, UnknownDurationTakesTheMeanSampleInterval)
     const TrackFeatureSet& features = file.reader.getFileProperties().trackProperties.at(1).trackFeatures;
     EXPECT_TRUE(features.count(TrackFeature::HasEditList));
     EXPECT_TRUE(features.count(TrackFeature::HasInfiniteLoopPlayback));
+}
+
+TEST(TrackParser, DurationsOfVersionOneTrackHeaders)
+{
+    struct Case
+    {
+        const char* name;
+        std::uint32_t movieTimeScale;
+        std::uint64_t duration;
+        float seconds;
+        std::vector<std::uint32_t> timesOfLastSample;
+    };
+    const Case cases[] = {
+        // Cut to its low 32 bits this would be about 0.85 s.
+        {"past 32 bits", 2000000000, 6000000000ull, 3.0f, {200}},
+        {"all ones: unknown, one interval past the last sample", 1000, ~0ull, 0.3f, {200}},
+        // Milliseconds past 64 bits: the timeline loops until the entry limit, without overflow.
+        {"longest known", 1, ~0ull - 1, 1.8446744e19f, {200, 500, 800}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackSpec track = plainTrack();
+        track.duration = c.duration;
+        SequenceSpec spec = sequence({track});
+        spec.movieTimeScale = c.movieTimeScale;
+        OpenFile file(SequenceFileBuilder::build(spec));
+        EXPECT_FLOAT_EQ(file.reader.getPlaybackDurationInSecs(1), c.seconds);
+        std::vector<std::uint32_t> times = timesOf(file.reader, 1, 2);
+        times.resize(std::min<std::size_t>(times.size(), c.timesOfLastSample.size()));
+        EXPECT_EQ(times, c.timesOfLastSample);
+    }
 }
 
 TEST(TrackParser, CodingConstraintsGiveSampleAndTrackFeatures)

@@ -66,7 +66,7 @@ void buildTimeline(const MovieBox& movie, const TrackBox& track)
     pts.unravel();
     const std::uint32_t timeScale = movie.getMovieHeaderBox().getTimeScale();
     pts.getTime(track.getMediaBox().getMediaHeaderBox().getTimeScale());
-    const std::uint64_t limit = std::uint64_t{track.getTrackHeaderBox().getDuration()} * 1000 / timeScale;
+    const std::uint64_t limit = track.getTrackHeaderBox().getDuration() / timeScale * 1000;
     const DecodePts::PMap looped = pts.getTimeLooped(timeScale, limit);
     if (looped.size() > Limits::maxTimelineEntries + Limits::maxTableEntries) {
         std::abort();
