@@ -346,3 +346,12 @@ BitStream BitStream::readBox(FourCCInt& type)
     byteOffset = headerStart + static_cast<std::uint32_t>(length);
     return box;
 }
+
+int ceilLog2(std::uint64_t n)
+{
+    int b = 0;
+    while (b < 64 && (std::uint64_t{1} << b) < n) {
+        ++b;
+    }
+    return b;
+}

@@ -75,3 +75,6 @@ private:
     std::uint32_t bitOffset = 0;
     std::uint32_t boxDepth = 0;
 };
+
+// Ceil(Log2(n)): the width of a syntax element whose values stay below n.
+int ceilLog2(std::uint64_t n);

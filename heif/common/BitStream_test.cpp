@@ -131,6 +131,20 @@ TEST(BitStreamTest, ExpGolombTable)
     }
 }
 
+// Field widths for counts, up to the top of the 64-bit range without an
+// undefined shift.
+TEST(BitStreamTest, CeilLog2Table)
+{
+    const std::pair<std::uint64_t, int> cases[] = {
+        {0, 0}, {1, 0}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {64, 6}, {65, 7},
+        {std::uint64_t{1} << 63, 63}, {(std::uint64_t{1} << 63) + 1, 64}, {UINT64_MAX, 64},
+    };
+    for (const auto& [n, width] : cases) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(ceilLog2(n), width);
+    }
+}
+
 TEST(BitStreamTest, ExpGolombWithThirtyTwoLeadingZerosThrows)
 {
     BitStream stream(Bytes{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});

@@ -1,5 +1,6 @@
 #include "heif/common/OperatingPointsVpsReader.h"
 
+#include "heif/common/BitStream.h"
 #include "heif/common/H265NalUnitHelpers.h"
 
 #include <algorithm>
@@ -14,16 +15,6 @@ constexpr std::uint64_t maxOutputLayerSets = 16;
 constexpr std::uint32_t maxLayersMinus1Cap = 62;
 constexpr int nalUnitHeaderBits = 16;
 constexpr int subLayerProfileBits = 88;
-
-// Smallest b with 2^b >= n.
-int ceilLog2(std::uint64_t n)
-{
-    int b = 0;
-    while ((std::uint64_t{1} << b) < n) {
-        ++b;
-    }
-    return b;
-}
 
 void fail(const char* message)
 {

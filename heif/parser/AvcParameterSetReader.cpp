@@ -10,15 +10,6 @@ namespace {
 constexpr std::uint32_t kMaxSliceGroupsMinus1 = 7;
 constexpr std::uint32_t kMaxMapUnits = 139264;  // the largest frame of any level, in macroblocks
 
-int ceilLog2(std::uint64_t n)
-{
-    int b = 0;
-    while ((std::uint64_t{1} << b) < n) {
-        ++b;
-    }
-    return b;
-}
-
 void readSliceGroups(AvcSyntaxReader& r, AvcPictureParameterSet& pps)
 {
     pps.slice_group_map_type = r.ueAtMost(6, "slice_group_map_type");

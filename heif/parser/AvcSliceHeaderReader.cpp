@@ -1,5 +1,6 @@
 #include "heif/parser/AvcSliceHeaderReader.h"
 
+#include "heif/common/BitStream.h"
 #include "heif/parser/AvcParameterSetReader.h"
 
 #include <stdexcept>
@@ -10,15 +11,6 @@ namespace {
 constexpr std::uint32_t kMaxRefIdxMinus1 = 31;
 constexpr std::size_t kMaxModifications = 33;
 constexpr std::size_t kMaxMarkingOperations = 66;
-
-int ceilLog2(std::uint64_t n)
-{
-    int b = 0;
-    while ((std::uint64_t{1} << b) < n) {
-        ++b;
-    }
-    return b;
-}
 
 bool isPredicted(std::uint32_t sliceType)
 {

@@ -22,16 +22,6 @@ std::vector<std::uint8_t> toRbsp(const std::vector<std::uint8_t>& nalUnit)
     return rbsp;
 }
 
-// Smallest b with 2^b >= n.
-int ceilLog2(std::uint64_t n)
-{
-    int b = 0;
-    while ((std::uint64_t{1} << b) < n) {
-        ++b;
-    }
-    return b;
-}
-
 bool isIdr(std::uint32_t type)
 {
     return type == kIdrWRadl || type == kIdrNLp;
