@@ -17,6 +17,7 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 
 namespace {
 
@@ -77,6 +78,52 @@ std::vector<heif_item_id> metadataIds(heif_image_handle* handle)
     return ids;
 }
 
+void check(const heif_error& error)
+{
+    if (error.code != heif_error_Ok) {
+        throw std::runtime_error(std::string("libheif: ") + error.message);
+    }
+}
+
+// One image with an alpha plane (an 'auxl' image), a thumbnail ('thmb'), an
+// Exif and an XMP item (both 'cdsc'), written by libheif itself.
+void writeAlphaThumbnailXmpFile(const std::string& path)
+{
+    constexpr int width = 64;
+    constexpr int height = 48;
+    heif_image* rawImage = nullptr;
+    check(heif_image_create(width, height, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, &rawImage));
+    const HeifImagePtr image(rawImage);
+    check(heif_image_add_plane(image.get(), heif_channel_interleaved, width, height, 8));
+    int stride = 0;
+    std::uint8_t* pixels = heif_image_get_plane(image.get(), heif_channel_interleaved, &stride);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* pixel = pixels + y * stride + x * 4;
+            pixel[0] = static_cast<std::uint8_t>(x * 4);
+            pixel[1] = static_cast<std::uint8_t>(y * 5);
+            pixel[2] = static_cast<std::uint8_t>(x + y);
+            pixel[3] = static_cast<std::uint8_t>(255 - x * 2);
+        }
+    }
+    const HeifContextPtr context(heif_context_alloc());
+    heif_encoder* rawEncoder = nullptr;
+    check(heif_context_get_encoder_for_format(context.get(), heif_compression_HEVC, &rawEncoder));
+    const HeifEncoderPtr encoder(rawEncoder);
+    heif_image_handle* rawHandle = nullptr;
+    check(heif_context_encode_image(context.get(), image.get(), encoder.get(), nullptr, &rawHandle));
+    const HeifHandlePtr handle(rawHandle);
+    heif_image_handle* rawThumbnail = nullptr;
+    check(heif_context_encode_thumbnail(context.get(), image.get(), handle.get(), encoder.get(), nullptr, 32,
+                                        &rawThumbnail));
+    const HeifHandlePtr thumbnail(rawThumbnail);
+    const std::vector<std::uint8_t> exif = HeifFixture::exifBlock(120);
+    check(heif_context_add_exif_metadata(context.get(), handle.get(), exif.data(), static_cast<int>(exif.size())));
+    const std::string xmp = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF/></x:xmpmeta>";
+    check(heif_context_add_XMP_metadata(context.get(), handle.get(), xmp.data(), static_cast<int>(xmp.size())));
+    check(heif_context_write_to_file(context.get(), path.c_str()));
+}
+
 struct Oracle
 {
     std::string name;
@@ -107,6 +154,9 @@ protected:
             {"Exif on the second of two",
              {HeifImageSpec{}, HeifImageSpec{.seed = 3, .exif = HeifFixture::exifBlock(40), .orientation = 6}}},
         };
+        const std::string rich = dir.file("alpha-thumbnail-xmp.heic");
+        writeAlphaThumbnailXmpFile(rich);
+        list.push_back({"alpha, thumbnail, Exif and XMP", rich, true});
         for (const auto& [name, images] : fixtures) {
             const std::string path = dir.file(std::string(name) + ".heic");
             HeifFixture::write(path, images);
@@ -151,6 +201,7 @@ TEST_F(ReaderAgainstLibheif, ImagesRolesSizesGridsAndMetadata)
         EXPECT_EQ(reader.getFileProperties().fileFeatures.contains(FileFeature::HasRootLevelMetaBox), true);
 
         IdSet metadataSeen;
+        std::size_t relatedSeen = 0;
         for (const heif_item_id imageId : topLevelIds(oracle.get())) {
             SCOPED_TRACE(imageId);
             const HeifHandlePtr image = handleOf(oracle.get(), imageId);
@@ -177,6 +228,7 @@ TEST_F(ReaderAgainstLibheif, ImagesRolesSizesGridsAndMetadata)
             }
             EXPECT_EQ(reader.getWidth(context, imageId), static_cast<std::uint32_t>(heif_image_handle_get_ispe_width(image.get())));
             EXPECT_EQ(reader.getHeight(context, imageId), static_cast<std::uint32_t>(heif_image_handle_get_ispe_height(image.get())));
+            relatedSeen += related.size();
             for (const auto& [id, handle] : related) {
                 SCOPED_TRACE(id);
                 ASSERT_NE(handle, nullptr);
@@ -236,6 +288,10 @@ TEST_F(ReaderAgainstLibheif, ImagesRolesSizesGridsAndMetadata)
             EXPECT_TRUE(reader.getMetadataItemTypes(context).contains(seen)) << seen;
         }
         EXPECT_EQ(exifItems.empty(), !file.hasExif);
+        if (file.name == "alpha, thumbnail, Exif and XMP") {
+            EXPECT_EQ(relatedSeen, 2u);  // the thumbnail and the alpha image
+            EXPECT_EQ(metadataSeen.size(), 2u);
+        }
     }
 }
 
