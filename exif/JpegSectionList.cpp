@@ -88,7 +88,9 @@ std::uint8_t* copyBytes(JpegSectionList* list, const std::uint8_t* bytes, std::u
 
 // Only APP1 segments with the EXIF header become an ExifData: an XMP packet
 // (also APP1) would otherwise be replaced by an empty EXIF block on saving.
-bool loadExif(JpegSectionList* list, JpegSection& section, const std::uint8_t* segment, std::uint32_t segmentSize)
+// libexif takes the payload from its "Exif" header on, so nothing outside the
+// segment is read, even for a marker that had no 0xFF in front.
+bool loadExif(JpegSectionList* list, JpegSection& section, const std::uint8_t* payload, std::uint32_t payloadSize)
 {
     section.exif = exif_data_new();
     if (section.exif == nullptr) {
@@ -98,7 +100,7 @@ bool loadExif(JpegSectionList* list, JpegSection& section, const std::uint8_t* s
     if (logOf(list) != nullptr) {
         exif_data_log(section.exif, logOf(list));
     }
-    exif_data_load_data(section.exif, segment, segmentSize);
+    exif_data_load_data(section.exif, payload, payloadSize);
     return true;
 }
 
@@ -153,8 +155,7 @@ bool loadSegment(JpegSectionList* list, const std::uint8_t* data, std::uint32_t 
     const std::uint8_t* payload = data + position + 2;
     const std::uint32_t payloadSize = length - 2;
     if (marker == kApp1 && isExifPayload(payload, payloadSize)) {
-        // From the 0xFF before the marker through the last payload byte.
-        if (!loadExif(list, section, data + position - 2, length + 2)) {
+        if (!loadExif(list, section, payload, payloadSize)) {
             return false;
         }
     } else {

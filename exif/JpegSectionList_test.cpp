@@ -267,6 +267,32 @@ TEST(JpegSectionList, SettingExifOnAJpegWithoutOneInsertsItAfterTheStartAndSaves
     EXPECT_TRUE(recorder.lines.empty());
 }
 
+// A marker at the very start without 0xFF in front: the EXIF block must be
+// read from the segment's own bytes, not from the byte before the input.
+TEST(JpegSectionList, ExifIsReadFromTheSegmentOnly)
+{
+    ExifPtr exif = makeExif();
+    unsigned char* block = nullptr;
+    unsigned int blockSize = 0;
+    exif_data_save_data(exif.get(), &block, &blockSize);
+    ASSERT_NE(block, nullptr);
+    const std::uint32_t length = blockSize + 2;
+    Bytes buffer{0x00, 0xE1, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length & 0xFF)};
+    buffer.insert(buffer.end(), block, block + blockSize);
+    std::free(block);
+
+    LogRecorder recorder;
+    ListPtr list(jpeg_sections_new());
+    jpeg_sections_log(list.get(), recorder.log);
+    jpeg_sections_load_data(list.get(), buffer.data() + 1, static_cast<std::uint32_t>(buffer.size() - 1));
+    ASSERT_EQ(markers(list.get()), (std::vector<int>{0xE1}));
+    ExifPtr loaded(jpeg_sections_get_exif_data(list.get()));
+    ASSERT_NE(loaded, nullptr);
+    const auto tags = exifTags(loaded.get());
+    ASSERT_TRUE(tags.count({EXIF_IFD_0, EXIF_TAG_ORIENTATION}));
+    EXPECT_EQ(tags.at({EXIF_IFD_0, EXIF_TAG_ORIENTATION}), "Right-top");
+}
+
 TEST(JpegSectionList, EmptyListTakesExifAsItsOnlySection)
 {
     ListPtr list(jpeg_sections_new());
