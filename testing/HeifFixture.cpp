@@ -165,12 +165,25 @@ std::string HeifFixture::depthFile()
     return (sourceRoot() / "testdata" / "depth.heic").string();
 }
 
-std::string HeifFixture::samplePath(const std::string& name)
+namespace {
+
+std::filesystem::path samplesFolder()
 {
     const char* folder = std::getenv("PHOTOVEER_SAMPLES_DIR");
-    const std::filesystem::path path =
-        (folder ? std::filesystem::path(folder) : sourceRoot().parent_path() / "shared" / "samples") / name;
+    return folder ? std::filesystem::path(folder) : sourceRoot().parent_path() / "shared" / "samples";
+}
+
+} // namespace
+
+std::string HeifFixture::samplePath(const std::string& name)
+{
+    const std::filesystem::path path = samplesFolder() / name;
     return std::filesystem::exists(path) ? path.string() : std::string();
+}
+
+bool HeifFixture::samplesFolderPresent()
+{
+    return std::filesystem::is_directory(samplesFolder());
 }
 
 } // namespace testing_support

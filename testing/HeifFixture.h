@@ -57,6 +57,9 @@ public:
     static std::string depthFile();
     // A photograph from the shared samples folder, or "" when it is absent.
     static std::string samplePath(const std::string& name);
+    // Whether the shared samples folder is there at all: a checkout without
+    // it skips the photographs, one with it must have every photograph named.
+    static bool samplesFolderPresent();
 };
 
 } // namespace testing_support

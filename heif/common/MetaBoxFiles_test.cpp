@@ -410,10 +410,10 @@ TEST(MetaBoxFiles, EveryPrefixOfARealMetaBoxThrows)
     HeifFixture::write(dir.file("exif.heic"), HeifImageSpec{.exif = HeifFixture::exifBlock(100)});
     std::vector<std::string> paths = {dir.file("exif.heic")};
     const std::string sample = HeifFixture::samplePath("iphone-landscape.heic");
-    if (sample.empty())
-        ADD_FAILURE() << "sample photograph iphone-landscape.heic absent";
-    else
+    if (!sample.empty())
         paths.push_back(sample);
+    else if (HeifFixture::samplesFolderPresent())
+        ADD_FAILURE() << "sample photograph iphone-landscape.heic absent";
     for (const std::string& path : paths) {
         SCOPED_TRACE(path);
         const Bytes whole = parseFile(path)->metaBytes;

@@ -139,10 +139,10 @@ protected:
         std::vector<Oracle> list = {{"depth", HeifFixture::depthFile(), false}};
         for (const char* sample : {"iphone-landscape.heic", "iphone-portrait.heic"}) {
             const std::string path = HeifFixture::samplePath(sample);
-            if (path.empty())
-                ADD_FAILURE() << "sample photograph " << sample << " absent";
-            else
+            if (!path.empty())
                 list.push_back({sample, path, true});
+            else if (HeifFixture::samplesFolderPresent())
+                ADD_FAILURE() << "sample photograph " << sample << " absent";
         }
         const std::pair<const char*, std::vector<HeifImageSpec>> fixtures[] = {
             {"one image", {HeifImageSpec{}}},
