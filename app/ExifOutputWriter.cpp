@@ -34,9 +34,10 @@ void setPixelDimension(ExifData* holder, ExifTag tag, int value)
         exif_set_long(entry->data, exif_data_get_byte_order(holder), static_cast<ExifLong>(value));
 }
 
-// A scaled output is smaller than the photo the holder describes: its EXIF
-// gives the output's own pixel size.
-void describeScaledOutput(ExifData* holder, const QByteArray& jpeg)
+// The EXIF gives the output's own pixel size: a scaled output is smaller
+// than the photo, and a photo whose EXIF says it is turned may be stored
+// without a rotation, so even a full-size output can differ from the holder.
+void describeOutput(ExifData* holder, const QByteArray& jpeg)
 {
     QByteArray bytes = jpeg;
     QBuffer buffer(&bytes);
@@ -65,11 +66,9 @@ bool ExifOutputWriter::write(const OutputFile& file)
 // result reaches the final name atomically, never replacing a file there.
 bool ExifOutputWriter::writeWithExif(const OutputFile& file)
 {
-    if (!file.unchanged) {
-        if (!AtomicFile::write(file.temporaryPath, file.data))
-            return false;
-        describeScaledOutput(holder_.get(), file.data);
-    }
+    if (!file.unchanged && !AtomicFile::write(file.temporaryPath, file.data))
+        return false;
+    describeOutput(holder_.get(), file.data);
     const StagedFile staged(file.temporaryPath + QStringLiteral(".exif"));
     if (!JpgAddExif(QFile::encodeName(file.temporaryPath).constData(), QFile::encodeName(staged.path()).constData(),
                     holder_.get()))

@@ -280,18 +280,23 @@ TEST_F(ExifInTheRun, EveryImageOfAFileGetsTheSameSegmentAtEveryScale)
 }
 
 // The pixel size in a JPG's EXIF is that of the JPG itself, scaled or not,
-// whether the photo stored it as LONG or SHORT values.
+// whether the photo stored it as LONG or SHORT values, and also when the
+// EXIF says the photo is turned but the file stores no rotation (the pixels
+// then come out as stored).
 TEST_F(ExifInTheRun, EachJpgGivesItsOwnPixelSize)
 {
     const struct {
         bool longs;
         float scale;
         QSize size;
-    } cases[] = {{true, 1.0f, {64, 48}}, {true, 0.5f, {32, 24}}, {false, 0.3f, {20, 15}}};
+        uint16_t orientation;
+    } cases[] = {{true, 1.0f, {64, 48}, 1}, {true, 0.5f, {32, 24}, 1}, {false, 0.3f, {20, 15}, 1},
+                 {true, 1.0f, {64, 48}, 6}, {false, 1.0f, {64, 48}, 8}, {true, 0.5f, {32, 24}, 6}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << (c.longs ? "LONG" : "SHORT") << " at " << c.scale);
+        SCOPED_TRACE(testing::Message() << (c.longs ? "LONG" : "SHORT") << " at " << c.scale << " orientation "
+                                        << c.orientation);
         ExifBlockBuilder b(0);
-        b.ascii(0, 271, "Apple");
+        b.ascii(0, 271, "Apple").shorts(0, 274, {c.orientation});
         if (c.longs)
             b.longs(ExifBlockBuilder::kIfdExif, 40962, {64}).longs(ExifBlockBuilder::kIfdExif, 40963, {48});
         else
