@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 #include <set>
 #include <string>
 
@@ -256,8 +257,10 @@ void TrackParser::readSampleProperties(std::uint32_t index, const VisualSampleEn
     records.properties.sampleProperties[index] = std::move(properties);
 }
 
-// The samples this one refers to in its 'refs' group, by the sample IDs its entry lists.
-std::vector<std::uint32_t> TrackParser::referencedSamples(std::uint32_t index) const
+// The samples this one refers to in its 'refs' group, by the sample IDs its
+// entry lists. Each group's list is resolved once: samples share a handful of
+// entries, and looking every sample ID up anew made a small file cost hours.
+std::vector<std::uint32_t> TrackParser::referencedSamples(std::uint32_t index)
 {
     const SampleToGroupBox* grouping = refsGrouping(sampleTable);
     if (grouping == nullptr) {
@@ -267,16 +270,59 @@ std::vector<std::uint32_t> TrackParser::referencedSamples(std::uint32_t index) c
     if (groupIndex == 0) {
         return {};
     }
+    auto resolved = references.byGroup.find(groupIndex);
+    if (resolved == references.byGroup.end()) {
+        resolved = references.byGroup.emplace(groupIndex, resolveGroup(*grouping, groupIndex)).first;
+    }
+    // Every sample may list up to 255 others: the total is what is held.
+    references.total += resolved->second.size();
+    if (references.total > Limits::maxTimelineEntries) {
+        failTrack(records.trackId, "its samples refer to too many samples.");
+    }
+    return resolved->second;
+}
+
+std::vector<std::uint32_t> TrackParser::resolveGroup(const SampleToGroupBox& grouping, std::uint32_t groupIndex)
+{
     const DirectReferenceSampleListEntry* entry = refsEntry(sampleTable, groupIndex);
     if (entry == nullptr) {
         return {};
     }
-    const SampleGroupDescriptionBox& description = sampleTable.getSampleGroupDescriptionBox("refs");
+    indexReferences(grouping);
     std::vector<std::uint32_t> referenced;
     for (std::uint32_t sampleId : entry->getReferenceSampleIds()) {
-        referenced.push_back(grouping->getSampleId(description.getEntryIndexOfSampleId(sampleId)));
+        const auto entryIndex = references.entryBySampleId.find(sampleId);
+        if (entryIndex == references.entryBySampleId.end()) {
+            throw std::runtime_error("SampleGroupDescriptionBox::getEntryIndexOfSampleId: no entry for sampleId found.");
+        }
+        const auto first = references.firstSampleByGroup.find(entryIndex->second);
+        if (first == references.firstSampleByGroup.end()) {
+            throw std::runtime_error("SampleToGroupBox::getSampleId: no entry for requested sample id");
+        }
+        referenced.push_back(first->second);
     }
     return referenced;
+}
+
+// The first 'refs' entry of each sample ID and the first sample of each group, found once.
+void TrackParser::indexReferences(const SampleToGroupBox& grouping)
+{
+    if (references.indexed) {
+        return;
+    }
+    references.indexed = true;
+    const SampleGroupDescriptionBox& description = sampleTable.getSampleGroupDescriptionBox("refs");
+    for (std::uint32_t i = 1; i <= description.getEntryCount(); ++i) {
+        if (const auto* entry = dynamic_cast<const DirectReferenceSampleListEntry*>(description.getEntry(i))) {
+            references.entryBySampleId.emplace(entry->getSampleId(), i);
+        }
+    }
+    for (std::uint32_t sample = 0; sample < grouping.getNumberOfSamples(); ++sample) {
+        const std::uint32_t groupIndex = grouping.getSampleGroupDescriptionIndex(sample);
+        if (groupIndex != 0) {
+            references.firstSampleByGroup.emplace(groupIndex, sample);
+        }
+    }
 }
 
 void TrackParser::readDecoderConfigurations()

@@ -3,9 +3,11 @@
 #include "heif/reader/TrackRecords.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class SampleTableBox;
+class SampleToGroupBox;
 class TrackBox;
 class VisualSampleEntryBox;
 
@@ -24,7 +26,9 @@ private:
     void readTiming();
     void readSamples();
     void readSampleProperties(std::uint32_t index, const VisualSampleEntryBox& entry);
-    std::vector<std::uint32_t> referencedSamples(std::uint32_t index) const;
+    std::vector<std::uint32_t> referencedSamples(std::uint32_t index);
+    std::vector<std::uint32_t> resolveGroup(const SampleToGroupBox& grouping, std::uint32_t groupIndex);
+    void indexReferences(const SampleToGroupBox& grouping);
     void readDecoderConfigurations();
     void readTrackFeatures();
     void readReferencesAndGroups();
@@ -34,4 +38,14 @@ private:
     const SampleTableBox& sampleTable;
     std::uint32_t movieTimeScale;
     TrackRecords records;
+
+    // 'refs' sample groups, resolved as the samples ask for them.
+    struct References
+    {
+        bool indexed = false;
+        std::map<std::uint32_t, std::uint32_t> entryBySampleId;     // sample ID -> 1-based 'sgpd' entry
+        std::map<std::uint32_t, std::uint32_t> firstSampleByGroup;  // group description index -> sample
+        std::map<std::uint32_t, std::vector<std::uint32_t>> byGroup;
+        std::uint64_t total = 0;
+    } references;
 };

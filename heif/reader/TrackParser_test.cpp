@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -390,6 +391,41 @@ TEST(TrackParser, ReferenceSampleGroupsGiveTypesAndDependencies)
     EXPECT_EQ(properties.groupedSamples.at("refs"), (IdVector{0, 1, 2, 3}));
     EXPECT_EQ(properties.sampleProperties.at(3).sampleGroupsIndices.at("refs"), 3u);
     EXPECT_TRUE(properties.trackFeatures.count(TrackFeature::HasSampleGroups));
+}
+
+// Sample 0 is picture 7 in 'refs' entry 9999 of 10000; every other sample is
+// in the last entry, which refers 250 times to picture 7.
+TrackSpec manyReferencesTrack(std::uint32_t samples)
+{
+    TrackSpec track = plainTrack();
+    track.timeToSample = {{samples, 1}};
+    track.duration = samples;
+    track.samples.assign(samples, sample(0xE0));
+    constexpr std::uint32_t entries = 10000;
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> description;
+    for (std::uint32_t i = 1; i < entries - 1; ++i) {
+        description.push_back({100 + i, {}});
+    }
+    description.push_back({7, {}});
+    description.push_back({0, std::vector<std::uint32_t>(250, 7)});
+    track.sampleTableExtras = {SequenceFileBuilder::sampleToGroup("refs", {{1, entries - 1}, {samples - 1, entries}}),
+                               SequenceFileBuilder::refsDescription(description)};
+    return track;
+}
+
+TEST(TrackParser, SampleReferencesAreResolvedOnceAndBounded)
+{
+    // Looked up sample by sample, this took 10^10 steps.
+    const auto start = std::chrono::steady_clock::now();
+    OpenFile file(SequenceFileBuilder::build(sequence({manyReferencesTrack(4000)})));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    IdVector dependencies;
+    file.reader.listItemDependencies(1, 3999, dependencies);
+    EXPECT_EQ(dependencies, IdVector(250, 0));
+
+    // 250 references for each of 4299 samples pass the timeline limit.
+    const Bytes tooMany = SequenceFileBuilder::build(sequence({manyReferencesTrack(4300)}));
+    EXPECT_EQ(statusOf([&] { OpenFile refused(tooMany); }), 2);
 }
 
 TEST(TrackParser, DecoderConfigurationsPerSampleEntry)
