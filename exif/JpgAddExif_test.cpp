@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 #include <libexif/exif-utils.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -196,6 +199,32 @@ TEST(JpgAddExif, RefusesWhatItCannotDo)
     EXPECT_FALSE(JpgAddExif(dir.path().c_str(), dir.file("out").c_str(), exif.get()));
     EXPECT_FALSE(fs::exists(dir.file("out")));
     EXPECT_FALSE(JpgAddExif(dir.file("in.jpg").c_str(), dir.file("no/folder/out").c_str(), exif.get()));
+}
+
+// Inserts under a file size limit, so that the write stops part way through
+// a regular file. Exit code 0: refused and no file left.
+[[noreturn]] void addExifWithSizeLimit(const std::string& source, const std::string& destination, ExifData* exif)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    limit.rlim_cur = limit.rlim_max = 300;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool ok = JpgAddExif(source.c_str(), destination.c_str(), exif);
+    std::_Exit(ok ? 1 : fs::exists(destination) ? 2 : 0);
+}
+
+// A write that fails, also only when the data are flushed at the close, is
+// no success, and the half-written file is removed.
+TEST(JpgAddExif, FailedWritesAreFailuresAndLeaveNoHalfFile)
+{
+    const TempDir dir;
+    const ExifDataPtr exif = holder();
+    writeFile(dir.file("in.jpg"), jpeg({segment(0xE0, jfifPayload())}));
+    if (fs::exists("/dev/full")) {
+        EXPECT_FALSE(JpgAddExif(dir.file("in.jpg").c_str(), "/dev/full", exif.get()));
+    }
+    EXPECT_EXIT(addExifWithSizeLimit(dir.file("in.jpg"), dir.file("out.jpg"), exif.get()),
+                testing::ExitedWithCode(0), "");
 }
 
 // A holder past one segment's 65533 bytes would wrap the length field: the
