@@ -107,6 +107,10 @@ private:
     ContextType getContextType(ContextId contextId) const;
     const MetaBox& getMetaBox(ContextId contextId) const;
     const MetaContextInfo& getMetaContextInfo(ContextId contextId) const;
+    // A 'grid' or 'iovl' record, with the checks both queries share.
+    template <typename Record>
+    Record derivedImageRecord(ContextId contextId, ItemId itemId,
+                              std::map<ItemId, Record> MetaContextInfo::*records) const;
     const TrackContextInfo& getTrackContextInfo(ContextId contextId) const;
     const TrackProperties* findTrackProperties(ContextId contextId) const;
     void listSamplesOfType(ContextId contextId, const std::string& listName, IdVector& itemIds) const;

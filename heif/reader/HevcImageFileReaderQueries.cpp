@@ -552,38 +552,33 @@ std::vector<std::uint8_t> HevcImageFileReader::getProtectionSchemeInfo(ContextId
 
 // ----- derived images and properties -----
 
-GridImageInfo HevcImageFileReader::getGridItemRecord(ContextId contextId, ItemId itemId) const
+template <typename Record>
+Record HevcImageFileReader::derivedImageRecord(ContextId contextId, ItemId itemId,
+                                               std::map<ItemId, Record> MetaContextInfo::*records) const
 {
     isInitialized();
     if (getContextType(contextId) != ContextType::Meta) {
         fail(INVALID_CONTEXT_ID);
     }
-    const MetaContextInfo& meta = getMetaContextInfo(contextId);
+    const std::map<ItemId, Record>& recordsOfKind = getMetaContextInfo(contextId).*records;
     if (isProtectedItem(getMetaBox(contextId), itemId)) {
         fail(PROTECTED_ITEM);
     }
-    const auto found = meta.gridItems.find(itemId);
-    if (found == meta.gridItems.end()) {
+    const auto found = recordsOfKind.find(itemId);
+    if (found == recordsOfKind.end()) {
         fail(INVALID_ITEM_ID);
     }
     return found->second;
 }
 
+GridImageInfo HevcImageFileReader::getGridItemRecord(ContextId contextId, ItemId itemId) const
+{
+    return derivedImageRecord(contextId, itemId, &MetaContextInfo::gridItems);
+}
+
 OverlayImageInfo HevcImageFileReader::getOverlayItemRecord(ContextId contextId, ItemId itemId) const
 {
-    isInitialized();
-    if (getContextType(contextId) != ContextType::Meta) {
-        fail(INVALID_CONTEXT_ID);
-    }
-    const MetaContextInfo& meta = getMetaContextInfo(contextId);
-    if (isProtectedItem(getMetaBox(contextId), itemId)) {
-        fail(PROTECTED_ITEM);
-    }
-    const auto found = meta.overlayItems.find(itemId);
-    if (found == meta.overlayItems.end()) {
-        fail(INVALID_ITEM_ID);
-    }
-    return found->second;
+    return derivedImageRecord(contextId, itemId, &MetaContextInfo::overlayItems);
 }
 
 std::vector<ItemPropertyInfo> HevcImageFileReader::listItemProperties(ContextId contextId, ItemId itemId) const
