@@ -1,6 +1,7 @@
 #include "heif/reader/HevcImageFileReader.h"
 
 #include "heif/common/ImageGrid.h"
+#include "heif/common/ImageOverlay.h"
 #include "heif/common/ImageSpatialExtentsProperty.h"
 #include "heif/common/LogStream.h"
 #include "heif/common/MovieBox.h"
@@ -306,6 +307,27 @@ TEST_F(HevcImageFileReaderTest, StateGuard)
     EXPECT_EQ(codeOf([&] { reader.listReferencesFrom(context, 1, "dimg", ids); }),
               ImageFileReaderInterface::UNINITIALIZED);
     EXPECT_EQ(codeOf([&] { reader.getMetadataItemTypes(context); }), ImageFileReaderInterface::UNINITIALIZED);
+}
+
+TEST_F(HevcImageFileReaderTest, OverlayRecordsKeepFillOrderInputsAndOffsets)
+{
+    MetaBox meta;
+    meta.setHandlerType("pict");
+    meta.addItem(1, "hvc1", "", false);
+    meta.addItem(2, "hvc1", "", false);
+    BitStream payload;
+    writeImageOverlay(ImageOverlay{{1, 2, 3, 4}, 300, 200, {{-5, 7}, {40, 0}}}, payload);
+    meta.addIdatItem(3, "iovl", "", payload.getStorage());
+    // Inputs in reference order, which is not item order.
+    meta.addItemReference(FourCCInt("dimg"), 3, 2);
+    meta.addItemReference(FourCCInt("dimg"), 3, 1);
+    std::istringstream input(text(cat({heicType(), written(meta)})));
+    HevcImageFileReader reader;
+    reader.initialize(input);
+    const ContextId context = reader.getFileProperties().rootLevelMetaBoxProperties.contextId;
+    EXPECT_EQ(reader.getOverlayItemRecord(context, 3),
+              (OverlayImageInfo{{1, 2, 3, 4}, 300, 200, {2, 1}, {{-5, 7}, {40, 0}}}));
+    EXPECT_EQ(codeOf([&] { reader.getGridItemRecord(context, 3); }), ImageFileReaderInterface::INVALID_ITEM_ID);
 }
 
 TEST_F(HevcImageFileReaderTest, AFailedParseLeavesRecordsThatAnswerWithCodes)
