@@ -343,6 +343,8 @@ TEST_F(ExifInTheRun, NoSegmentWithoutTheTickOrForOtherFormatsOrSourcesWithoutExi
         {"unticked", withExif, false, "JPG"},
         {"PNG", withExif, true, "PNG"},
         {"TIFF", withExif, true, "TIFF"},
+        {"JPEG", withExif, true, "JPEG"},
+        {"BMP", withExif, true, "BMP"},
         {"no Exif item", without, true, "JPG"},
     };
     for (const Case& c : cases) {
