@@ -214,13 +214,12 @@ protected:
         return {true, info.absoluteFilePath(), info.absolutePath(), info.completeBaseName()};
     }
 
-    void run(const std::string& path)
+    void run(const std::string& path, ConversionWorker::Engine engine = ConversionWorker::defaultEngine())
     {
         events = RunRecorder();
         int tick = 0;
-        ConversionWorker worker({job(path)}, settings,
-                                {ConversionWorker::defaultEngine(), nullptr, ExifOutputWriter::factory()}, flags,
-                                events);
+        ConversionWorker worker({job(path)}, settings, {std::move(engine), nullptr, ExifOutputWriter::factory()},
+                                flags, events);
         worker.setTimestamp([&tick] { return QString::number(++tick); });
         testing::internal::CaptureStdout();
         worker.Photoveer();
@@ -325,6 +324,31 @@ TEST_F(ExifInTheRun, EachJpgGivesItsOwnPixelSize)
         EXPECT_EQ(QSize(value(EXIF_TAG_PIXEL_X_DIMENSION), value(EXIF_TAG_PIXEL_Y_DIMENSION)), c.size);
         QFile::remove(out);
     }
+}
+
+// An insertion that cannot write (here its staged file's name is taken by a
+// folder) fails the file: nothing is counted or reported written, no output
+// is left, and the engine's files are gone.
+TEST_F(ExifInTheRun, AFailedInsertionIsAFailedFile)
+{
+    const std::string path = dir.file("src/exif.heic");
+    HeifFixture::write(path, HeifImageSpec{.exif = exifItem()});
+    settings.SavePath = QString::fromStdString(dir.file("failed"));
+    std::vector<std::string> listed;
+    run(path, [&listed](const std::string& input, const std::string& output, std::vector<std::string>& written,
+                        int32_t quality) {
+        const bool ok = ConversionWorker::defaultEngine()(input, output, written, quality);
+        for (const std::string& file : written)
+            QDir().mkpath(QString::fromStdString(file + ".exif"));
+        listed = written;
+        return ok;
+    });
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(events.failures, std::vector<QString>{"SaveFileFailure"});
+    EXPECT_TRUE(events.outputs.empty());
+    EXPECT_EQ(events.count, 0);
+    EXPECT_TRUE(QDir(settings.SavePath.value()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(listed[0])));
 }
 
 TEST_F(ExifInTheRun, NoSegmentWithoutTheTickOrForOtherFormatsOrSourcesWithoutExif)
