@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -227,6 +228,12 @@ struct EncodeCase {
     int height;
     int frames;
 };
+
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const EncodeCase& c, std::ostream* out)
+{
+    *out << c.name << " (" << c.options << ")";
+}
 
 const EncodeCase kEncodeCases[] = {
     {"b_pyramid", "--bframes 3 --b-pyramid normal --keyint 8 --ref 3 --weightp 0", "yuv420p", "i420", 64, 48, 12},

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -156,6 +157,12 @@ struct EncodeCase {
     int height;
     int frames;
 };
+
+// Failures name the case instead of dumping its bytes.
+void PrintTo(const EncodeCase& c, std::ostream* out)
+{
+    *out << c.name << " (" << c.options << ")";
+}
 
 const EncodeCase kEncodeCases[] = {
     {"closed_gop_b_pyramid", "--bframes 3 --b-pyramid --keyint 8 --no-open-gop --ref 3", "yuv420p", "i420", 64, 64, 12},
