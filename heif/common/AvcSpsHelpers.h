@@ -179,6 +179,6 @@ AvcLumaSize avcCroppedLumaSize(const AvcSequenceParameterSet& sps);
 
 // Reduces one SPS NAL unit (with start code) to the record's values. Throws
 // std::invalid_argument for a unit of another type, std::runtime_error for a
-// crop window larger than the picture or a size beyond 16 bits, and
-// std::out_of_range when the unit ends early. Returns true.
+// crop window larger than the picture, an unknown chroma format or a size
+// beyond 16 bits, and std::out_of_range when the unit ends early. Returns true.
 bool parseSPSConfigValues(const std::vector<std::uint8_t>& spsNalUnit, AvcSpsConfigValues& out);
