@@ -150,6 +150,9 @@ private:
     int parseIfd0(uint64_t offset);
     int parseExifIfd();
     int parseGpsIfd();
+    template <size_t N>
+    int parseDirectory(uint64_t position, bool (TiffBlockParser::*take)(const IfdEntry&),
+                       const TagMessage (&untreated)[N]);
 
     // The entry count of the directory at `position` when the directory and
     // its next-directory link fit the block.
@@ -222,33 +225,31 @@ IfdEntry TiffBlockParser::entryAt(uint64_t position) const
     return ParseIfdEntry(p_, position, order_, kTiffBase, length_);
 }
 
-int TiffBlockParser::parseIfd0(uint64_t offset)
+template <size_t N>
+int TiffBlockParser::parseDirectory(uint64_t position, bool (TiffBlockParser::*take)(const IfdEntry&),
+                                    const TagMessage (&untreated)[N])
 {
-    const uint64_t position = kTiffBase + offset;
     const std::optional<uint64_t> count = directoryCount(position);
     if (!count)
         return kExifBadTiff;
     for (uint64_t i = 0; i < *count; ++i) {
         const IfdEntry e = entryAt(position + 2 + kEntrySize * i);
-        if (!takeIfd0(e))
-            reportUntreated(kIfd0Untreated, e.tag);
+        if (!(this->*take)(e))
+            reportUntreated(untreated, e.tag);
     }
     return kExifParseOk;
+}
+
+int TiffBlockParser::parseIfd0(uint64_t offset)
+{
+    return parseDirectory(kTiffBase + offset, &TiffBlockParser::takeIfd0, kIfd0Untreated);
 }
 
 int TiffBlockParser::parseExifIfd()
 {
     if (!exifPosition_ || *exifPosition_ > length_ || length_ - *exifPosition_ < 4)
         return kExifParseOk;
-    const std::optional<uint64_t> count = directoryCount(*exifPosition_);
-    if (!count)
-        return kExifBadTiff;
-    for (uint64_t i = 0; i < *count; ++i) {
-        const IfdEntry e = entryAt(*exifPosition_ + 2 + kEntrySize * i);
-        if (!takeExif(e))
-            reportUntreated(kExifUntreated, e.tag);
-    }
-    return kExifParseOk;
+    return parseDirectory(*exifPosition_, &TiffBlockParser::takeExif, kExifUntreated);
 }
 
 int TiffBlockParser::parseGpsIfd()
