@@ -171,6 +171,12 @@ std::uint32_t TrackParser::checkedSampleCount() const
     if (sizes.getEntrySizes().size() < count) {
         failTrack(records.trackId, "the sample size table is shorter than its sample count.");
     }
+    // Every sample is looked up, and recorded, in every grouping: a few bytes
+    // of 'sbgp' per grouping would otherwise cost hours and gigabytes.
+    const std::uint64_t groupings = sampleTable.getSampleToGroupBoxes().size();
+    if (groupings * count > Limits::maxTableEntries) {
+        failTrack(records.trackId, "too many sample groupings for its samples.");
+    }
     if (sampleTable.getSampleToChunkBox().getDecodedSampleCount() < count) {
         failTrack(records.trackId, "the sample-to-chunk table places fewer samples than the sample size table has.");
     }

@@ -428,6 +428,25 @@ TEST(TrackParser, SampleReferencesAreResolvedOnceAndBounded)
     EXPECT_EQ(statusOf([&] { OpenFile refused(tooMany); }), 2);
 }
 
+TEST(TrackParser, GroupingsTimesSamplesAreBounded)
+{
+    // 4097 groupings of 4096 samples: 16.8 million group look-ups and
+    // records, from 115 KB of 'sbgp'.
+    constexpr std::uint32_t count = 4096;
+    TrackSpec track = plainTrack();
+    track.timeToSample = {{count, 1}};
+    track.duration = count;
+    track.samples.assign(count, Bytes{0});
+    track.sampleToChunk = {{1, count, 1}};
+    for (std::uint32_t i = 0; i <= count; ++i) {
+        const Bytes type = box_bytes::u32(0x67000000u + i);  // 'g' and three bytes
+        track.sampleTableExtras.push_back(
+            SequenceFileBuilder::sampleToGroup(std::string(type.begin(), type.end()), {{count, 1}}));
+    }
+    const Bytes file = SequenceFileBuilder::build(sequence({track}));
+    EXPECT_EQ(statusOf([&] { OpenFile refused(file); }), 2);
+}
+
 TEST(TrackParser, DecoderConfigurationsPerSampleEntry)
 {
     TrackSpec track = plainTrack();
