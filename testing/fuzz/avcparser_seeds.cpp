@@ -2,8 +2,10 @@
 // 4:2:2, monochrome, MBAFF, weighted prediction, delimiters and HRD) into the
 // folder given as the only argument. Needs ffmpeg and x264.
 
-#include <cstdlib>
+#include "testing/EncodedStreams.h"
+
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 int main(int argc, char** argv)
@@ -34,13 +36,13 @@ int main(int argc, char** argv)
     };
     for (const Seed& seed : seeds) {
         const std::string yuv = folder + "/" + seed.name + ".yuv";
-        const std::string command =
-            std::string("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x48:rate=25 -frames:v 6 -pix_fmt ") +
-            seed.pixelFormat + " -f rawvideo '" + yuv + "' && x264 --quiet --input-res 64x48 --fps 25 --frames 6 " +
-            "--input-csp " + seed.csp + " " + seed.options + " -o '" + folder + "/seed-" + seed.name + ".264' '" + yuv +
-            "' && rm -f '" + yuv + "'";
-        if (std::system(command.c_str()) != 0) {
-            std::cerr << "failed: " << command << "\n";
+        try {
+            testing_support::writeTestVideo(yuv, 64, 48, 6, seed.pixelFormat);
+            testing_support::runCommand(std::string("x264 --quiet --input-res 64x48 --fps 25 --frames 6 --input-csp ") +
+                                        seed.csp + " " + seed.options + " -o '" + folder + "/seed-" + seed.name +
+                                        ".264' '" + yuv + "' && rm -f '" + yuv + "'");
+        } catch (const std::runtime_error& error) {
+            std::cerr << "failed: " << error.what() << "\n";
             return 1;
         }
     }

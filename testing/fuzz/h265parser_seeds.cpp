@@ -2,8 +2,10 @@
 // monochrome, fields, weighted prediction) into the folder given as the only
 // argument. Needs ffmpeg and x265.
 
-#include <cstdlib>
+#include "testing/EncodedStreams.h"
+
 #include <iostream>
+#include <stdexcept>
 #include <string>
 
 int main(int argc, char** argv)
@@ -32,13 +34,14 @@ int main(int argc, char** argv)
     };
     for (const Seed& seed : seeds) {
         const std::string yuv = folder + "/" + seed.name + ".yuv";
-        const std::string command =
-            std::string("ffmpeg -v error -y -f lavfi -i testsrc2=size=64x64:rate=25 -frames:v 6 -pix_fmt ") +
-            seed.pixelFormat + " -f rawvideo '" + yuv + "' && x265 --log-level error --input '" + yuv +
-            "' --input-res 64x64 --fps 25 --frames 6 --input-csp " + seed.csp + " " + seed.options + " -o '" + folder +
-            "/seed-" + seed.name + ".hevc' && rm -f '" + yuv + "'";
-        if (std::system(command.c_str()) != 0) {
-            std::cerr << "failed: " << command << "\n";
+        try {
+            testing_support::writeTestVideo(yuv, 64, 64, 6, seed.pixelFormat);
+            testing_support::runCommand("x265 --log-level error --input '" + yuv +
+                                        "' --input-res 64x64 --fps 25 --frames 6 --input-csp " + seed.csp + " " +
+                                        seed.options + " -o '" + folder + "/seed-" + seed.name + ".hevc' && rm -f '" +
+                                        yuv + "'");
+        } catch (const std::runtime_error& error) {
+            std::cerr << "failed: " << error.what() << "\n";
             return 1;
         }
     }
