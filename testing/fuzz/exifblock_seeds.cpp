@@ -2,6 +2,7 @@
 // first argument: the sample photographs' Exif items (read with libheif) and
 // built blocks in both byte orders, with and without the "Exif" signature.
 
+#include "testing/fuzz/SeedFiles.h"
 #include "testing/ExifBlockBuilder.h"
 
 #include <libheif/heif.h>
@@ -17,15 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+using seed_files::writeFile;
+const fs::path root = seed_files::projectRoot();
 using testing_support::ExifBlockBuilder;
-
-const fs::path root = PHOTOVEER_ROOT;
-
-void writeFile(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 Bytes sampleExifItem(const fs::path& path)
 {

@@ -3,6 +3,7 @@
 // the sample photographs' Exif items and a built one, each with and without
 // the "Exif" signature before the TIFF header.
 
+#include "testing/fuzz/SeedFiles.h"
 #include "testing/ExifBlockBuilder.h"
 
 #include <libheif/heif.h>
@@ -23,8 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
-
-const fs::path root = PHOTOVEER_ROOT;
+const fs::path root = seed_files::projectRoot();
 
 Bytes sampleExifItem(const fs::path& path)
 {

@@ -2,6 +2,7 @@
 // first argument: JPEG headers as the run's writers make them and variants
 // (no APP0, a JFIF thumbnail, an Exif APP1, fill bytes, restart markers).
 
+#include "testing/fuzz/SeedFiles.h"
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
+using seed_files::writeFile;
 
 Bytes segment(uint8_t marker, const Bytes& payload)
 {
@@ -32,12 +34,6 @@ Bytes jpeg(const std::vector<Bytes>& headers)
         out.insert(out.end(), t.begin(), t.end());
     out.insert(out.end(), {0x12, 0x34, 0xFF, 0x00, 0xFF, 0xD0, 0x56, 0xFF, 0xD9});
     return out;
-}
-
-void writeFile(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 } // namespace

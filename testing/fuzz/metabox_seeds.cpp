@@ -3,6 +3,7 @@
 // depth fixture, files made by heif-enc and the sample photographs when
 // present. Files are cut after their 'meta' box: the target reads nothing else.
 
+#include "testing/fuzz/SeedFiles.h"
 #include "heif/common/AuxiliaryTypeProperty.h"
 #include "heif/common/FileTypeBox.h"
 #include "heif/common/ImageGrid.h"
@@ -23,37 +24,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-const fs::path root = fs::path(__FILE__).parent_path().parent_path().parent_path();
-
-Bytes readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The file up to the end of its first 'meta' box (all of it when there is none).
-Bytes throughMeta(const Bytes& file)
-{
-    BitStream stream(file);
-    try {
-        while (stream.getBytesLeft() > 0) {
-            FourCCInt type;
-            stream.readBox(type);
-            if (type == FourCCInt("meta")) {
-                return Bytes(file.begin(), file.begin() + stream.getByteOffset());
-            }
-        }
-    } catch (const std::exception&) {
-    }
-    return file;
-}
+using seed_files::readFile;
+using seed_files::writeFile;
+using seed_files::throughMeta;
+const fs::path root = seed_files::projectRoot();
 
 Bytes builtFile()
 {

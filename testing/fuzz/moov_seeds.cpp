@@ -3,6 +3,7 @@
 // H.265 tracks, B-frames, edit lists, negative composition offsets, two
 // interleaved tracks), and one movie built with every optional box.
 
+#include "testing/fuzz/SeedFiles.h"
 #include "heif/common/DirectReferenceSampleListEntry.h"
 #include "heif/common/HevcSampleEntry.h"
 #include "heif/common/MovieBox.h"
@@ -19,20 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-const fs::path root = fs::path(__FILE__).parent_path().parent_path().parent_path();
-
-Bytes readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
+using seed_files::readFile;
+using seed_files::writeFile;
+const fs::path root = seed_files::projectRoot();
 
 Bytes moovOf(const Bytes& file)
 {

@@ -3,6 +3,7 @@
 // other items, the committed depth file and image sequences, files made by heif-enc, and the sample
 // photographs cut after their 'meta' box (their tile data adds nothing).
 
+#include "testing/fuzz/SeedFiles.h"
 #include "heif/common/FileTypeBox.h"
 #include "heif/common/ImageGrid.h"
 #include "heif/common/ImageSpatialExtentsProperty.h"
@@ -21,36 +22,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
-
-const fs::path root = fs::path(__FILE__).parent_path().parent_path().parent_path();
-
-Bytes readFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void writeFile(const fs::path& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes throughMeta(const Bytes& file)
-{
-    BitStream stream(file);
-    try {
-        while (stream.getBytesLeft() > 0) {
-            FourCCInt type;
-            stream.readBox(type);
-            if (type == FourCCInt("meta")) {
-                return Bytes(file.begin(), file.begin() + stream.getByteOffset());
-            }
-        }
-    } catch (const std::exception&) {
-    }
-    return file;
-}
+using seed_files::readFile;
+using seed_files::writeFile;
+using seed_files::throughMeta;
+const fs::path root = seed_files::projectRoot();
 
 Bytes builtFile()
 {
