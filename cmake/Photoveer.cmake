@@ -1,7 +1,12 @@
 # Conventions shared by every folder: one library per folder, its sources are
 # the folder's *.cpp files, its tests the *_test.cpp files beside them.
 
-set(PHOTOVEER_WARNINGS -Wall -Wextra -Wpedantic -Werror)
+set(PHOTOVEER_WARNINGS -Wall -Wextra -Wpedantic)
+# Errors only where the project builds itself: a packager's compiler may warn
+# where ours does not, and that should not stop the build.
+if(PHOTOVEER_WERROR)
+  list(APPEND PHOTOVEER_WARNINGS -Werror)
+endif()
 
 if(PHOTOVEER_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)

@@ -3,5 +3,5 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir=$1; shift
-cmake -S "$root" -B "$root/$dir" -G Ninja "$@" >/dev/null
+cmake -S "$root" -B "$root/$dir" -G Ninja -DPHOTOVEER_WERROR=ON "$@" >/dev/null
 cmake --build "$root/$dir" --parallel "$(nproc)"

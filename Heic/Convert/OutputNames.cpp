@@ -4,7 +4,12 @@ namespace {
 
 std::string insertBefore(const std::string& path, size_t split, const std::string& text)
 {
-    return path.substr(0, split) + text + path.substr(split);
+    // Appended piece by piece: GCC 12 at -O3 sees a false overlap in
+    // const char* + std::string&&.
+    std::string result;
+    result.reserve(path.size() + text.size());
+    result.append(path, 0, split).append(text).append(path, split);
+    return result;
 }
 
 } // namespace
@@ -12,7 +17,9 @@ std::string insertBefore(const std::string& path, size_t split, const std::strin
 std::string OutputNames::numbered(const std::string& output, int k)
 {
     const size_t dot = output.rfind('.');
-    return insertBefore(output, dot == std::string::npos ? output.size() : dot, "-" + std::to_string(k));
+    std::string suffix(1, '-');
+    suffix += std::to_string(k);
+    return insertBefore(output, dot == std::string::npos ? output.size() : dot, suffix);
 }
 
 std::string OutputNames::depth(const std::string& output)
