@@ -120,7 +120,12 @@ Bytes builtTiff()
 
 Bytes item(uint32_t offset, const Bytes& prefix, const Bytes& tiff)
 {
-    Bytes out = {uint8_t(offset >> 24), uint8_t(offset >> 16), uint8_t(offset >> 8), uint8_t(offset)};
+    // Reserved up front: GCC 12 at -O3 sees a false out-of-bounds copy when a
+    // four-byte vector grows by insert.
+    Bytes out;
+    out.reserve(4 + prefix.size() + tiff.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(uint8_t(offset >> shift));
     out.insert(out.end(), prefix.begin(), prefix.end());
     out.insert(out.end(), tiff.begin(), tiff.end());
     return out;

@@ -24,12 +24,21 @@ using testing_support::TempDir;
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
+// A head of a few bytes and the rest, reserved at once: GCC 12 at -O3 sees a
+// false out-of-bounds copy when a short braced vector grows by insert.
+Bytes joined(const Bytes& head, const Bytes& rest)
+{
+    Bytes out;
+    out.reserve(head.size() + rest.size());
+    out.insert(out.end(), head.begin(), head.end());
+    out.insert(out.end(), rest.begin(), rest.end());
+    return out;
+}
+
 Bytes segment(uint8_t marker, const Bytes& payload)
 {
     const size_t length = payload.size() + 2;
-    Bytes out = {0xFF, marker, uint8_t(length >> 8), uint8_t(length)};
-    out.insert(out.end(), payload.begin(), payload.end());
-    return out;
+    return joined({0xFF, marker, uint8_t(length >> 8), uint8_t(length)}, payload);
 }
 
 Bytes jfifPayload(size_t thumbnailBytes = 0)
@@ -93,9 +102,7 @@ Bytes saved(ExifData* data)
 
 Bytes app1(const Bytes& block)
 {
-    Bytes out = {0xFF, 0xD8, 0xFF, 0xE1, uint8_t((block.size() + 2) >> 8), uint8_t(block.size() + 2)};
-    out.insert(out.end(), block.begin(), block.end());
-    return out;
+    return joined({0xFF, 0xD8, 0xFF, 0xE1, uint8_t((block.size() + 2) >> 8), uint8_t(block.size() + 2)}, block);
 }
 
 // The run's own sources: SOI and a JFIF APP0 of length 16, whose 20 bytes

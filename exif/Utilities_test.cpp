@@ -142,22 +142,28 @@ TEST(StringUtilities, ReplaceAtPositions)
     struct Case {
         const char* name;
         std::string source;
-        PatternMatches matches;
+        std::vector<size_t> positions;
+        size_t patternLength;
         std::string replacement;
         std::string expected;
     };
     const Case cases[] = {
-        {"no positions", "a.b.c", {{}, 1}, "--", "a.b.c"},
-        {"empty source", "", {{0}, 1}, "--", ""},
-        {"every match", "a.b.c", {{1, 3}, 1}, "--", "a--b--c"},
-        {"longer pattern", "xxABxxAB", {{2, 6}, 2}, "", "xxxx"},
-        {"match at start and end", "ABcAB", {{0, 3}, 2}, "_", "_c_"},
-        {"overlapping position skipped", "aaaa", {{0, 1, 2}, 2}, "b", "bb"},
-        {"position past the end skipped", "abc", {{2, 9}, 2}, "X", "abc"},
+        {"no positions", "a.b.c", {}, 1, "--", "a.b.c"},
+        {"empty source", "", {0}, 1, "--", ""},
+        {"every match", "a.b.c", {1, 3}, 1, "--", "a--b--c"},
+        {"longer pattern", "xxABxxAB", {2, 6}, 2, "", "xxxx"},
+        {"match at start and end", "ABcAB", {0, 3}, 2, "_", "_c_"},
+        {"overlapping position skipped", "aaaa", {0, 1, 2}, 2, "b", "bb"},
+        {"position past the end skipped", "abc", {2, 9}, 2, "X", "abc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ReplaceAtPositions(c.source, c.matches, c.replacement), c.expected);
+        // Built here, not in the table: GCC 12 at -O3 reports a nested
+        // aggregate's vector in a braced array as maybe uninitialised.
+        PatternMatches matches;
+        matches.positions = c.positions;
+        matches.patternLength = c.patternLength;
+        EXPECT_EQ(ReplaceAtPositions(c.source, matches, c.replacement), c.expected);
     }
 }
 

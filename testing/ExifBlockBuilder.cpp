@@ -4,20 +4,23 @@
 
 namespace testing_support {
 
+// Byte by byte: GCC 12 at -O3 sees false out-of-bounds copies in braced inserts.
+void ExifBlockBuilder::putBytes(std::vector<uint8_t>& out, uint32_t value, int size) const
+{
+    for (int i = 0; i < size; ++i) {
+        const int shift = 8 * (order_ == 1 ? i : size - 1 - i);
+        out.push_back(uint8_t(value >> shift));
+    }
+}
+
 void ExifBlockBuilder::put16(std::vector<uint8_t>& out, uint16_t value) const
 {
-    if (order_ == 1)
-        out.insert(out.end(), {uint8_t(value), uint8_t(value >> 8)});
-    else
-        out.insert(out.end(), {uint8_t(value >> 8), uint8_t(value)});
+    putBytes(out, value, 2);
 }
 
 void ExifBlockBuilder::put32(std::vector<uint8_t>& out, uint32_t value) const
 {
-    if (order_ == 1)
-        out.insert(out.end(), {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)});
-    else
-        out.insert(out.end(), {uint8_t(value >> 24), uint8_t(value >> 16), uint8_t(value >> 8), uint8_t(value)});
+    putBytes(out, value, 4);
 }
 
 ExifBlockBuilder& ExifBlockBuilder::ascii(int ifd, uint16_t tag, const std::string& text)
@@ -89,7 +92,9 @@ std::vector<uint8_t> ExifBlockBuilder::tiff() const
     uint32_t dataAt = gpsAt + (hasGps ? static_cast<uint32_t>(ifdSize(ifds[kIfdGps].size())) : 0);
 
     std::vector<uint8_t> out;
-    out.insert(out.end(), order_ == 1 ? std::initializer_list<uint8_t>{'I', 'I'} : std::initializer_list<uint8_t>{'M', 'M'});
+    const uint8_t orderMark = order_ == 1 ? 'I' : 'M';
+    out.push_back(orderMark);
+    out.push_back(orderMark);
     put16(out, 42);
     put32(out, ifd0At);
     std::vector<uint8_t> dataArea;

@@ -36,6 +36,7 @@ public:
     // The TIFF structure alone.
     std::vector<uint8_t> tiff() const;
 
+    void putBytes(std::vector<uint8_t>& out, uint32_t value, int size) const;
     void put16(std::vector<uint8_t>& out, uint16_t value) const;
     void put32(std::vector<uint8_t>& out, uint32_t value) const;
 

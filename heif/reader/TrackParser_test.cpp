@@ -63,8 +63,10 @@ SequenceSpec sequence(std::vector<TrackSpec> tracks)
 
 std::vector<std::uint8_t> startCoded(const Bytes& storedSample)
 {
-    Bytes data = {0, 0, 0, 1};
-    data.insert(data.end(), storedSample.begin() + 4, storedSample.end());
+    // The length field becomes a start code in place.
+    Bytes data = storedSample;
+    const Bytes startCode = {0, 0, 0, 1};
+    std::copy(startCode.begin(), startCode.end(), data.begin());
     return data;
 }
 
