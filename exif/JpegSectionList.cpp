@@ -54,6 +54,7 @@ void releaseContent(JpegSection& section)
         exif_data_unref(section.exif);
     }
     std::free(section.data);
+    std::free(section.loadedExif);
     section = JpegSection{};
 }
 
@@ -101,6 +102,11 @@ bool loadExif(JpegSectionList* list, JpegSection& section, const std::uint8_t* p
         exif_data_log(section.exif, logOf(list));
     }
     exif_data_load_data(section.exif, payload, payloadSize);
+    unsigned char* block = nullptr;
+    unsigned int blockSize = 0;
+    exif_data_save_data(section.exif, &block, &blockSize);
+    section.loadedExif = block;
+    section.loadedExifSize = block != nullptr ? blockSize : 0;
     return true;
 }
 
@@ -154,16 +160,13 @@ bool loadSegment(JpegSectionList* list, const std::uint8_t* data, std::uint32_t 
     section.marker = marker;
     const std::uint8_t* payload = data + position + 2;
     const std::uint32_t payloadSize = length - 2;
-    if (marker == kApp1 && isExifPayload(payload, payloadSize)) {
-        if (!loadExif(list, section, payload, payloadSize)) {
-            return false;
-        }
-    } else {
-        section.data = copyBytes(list, payload, payloadSize);
-        if (payloadSize > 0 && section.data == nullptr) {
-            return false;
-        }
-        section.size = payloadSize;
+    section.data = copyBytes(list, payload, payloadSize);
+    if (payloadSize > 0 && section.data == nullptr) {
+        return false;
+    }
+    section.size = payloadSize;
+    if (marker == kApp1 && isExifPayload(payload, payloadSize) && !loadExif(list, section, payload, payloadSize)) {
+        return false;
     }
     position += length;
     if (marker == kSos) {
@@ -185,14 +188,30 @@ void putBytes(std::vector<std::uint8_t>& out, const std::uint8_t* bytes, std::ui
     }
 }
 
-bool putExifSection(JpegSectionList* list, std::vector<std::uint8_t>& out, ExifData* exif)
+bool sameBytes(const std::uint8_t* a, std::uint32_t aSize, const std::uint8_t* b, std::uint32_t bSize)
+{
+    return aSize == bSize && std::memcmp(a, b, aSize) == 0;
+}
+
+// libexif drops tags it does not know and rewrites the block, so an EXIF
+// section whose ExifData still serialises as it did at load keeps its own
+// bytes. Comparing serialisations catches changes made through a handed-out
+// ExifData; setting new EXIF data drops the loaded bytes.
+bool putExifSection(JpegSectionList* list, std::vector<std::uint8_t>& out, const JpegSection& section)
 {
     unsigned char* block = nullptr;
     unsigned int blockSize = 0;
-    exif_data_save_data(exif, &block, &blockSize);
+    exif_data_save_data(section.exif, &block, &blockSize);
     if (block == nullptr) {
         logNoMemory(list, blockSize);
         return false;
+    }
+    if (section.data != nullptr && section.loadedExif != nullptr &&
+        sameBytes(block, blockSize, section.loadedExif, section.loadedExifSize)) {
+        std::free(block);
+        putLength(out, section.size + 2);
+        putBytes(out, section.data, section.size);
+        return true;
     }
     // A block longer than one segment cannot be written without corrupting the file.
     const bool fits = blockSize + 2u <= kMaxSegmentLength;
@@ -214,7 +233,7 @@ bool putSection(JpegSectionList* list, std::vector<std::uint8_t>& out, const Jpe
         return true;
     }
     if (section.exif != nullptr) {
-        return putExifSection(list, out, section.exif);
+        return putExifSection(list, out, section);
     }
     if (section.size + 2u > kMaxSegmentLength) {
         logCorrupt(list, "Section too large for one segment.");
@@ -512,7 +531,8 @@ void jpeg_sections_set_exif_data(JpegSectionList* list, ExifData* exif)
         JpegSection& section = list->sections[i];
         if (section.marker == kApp1 && section.exif != nullptr) {
             exif_data_ref(exif);
-            exif_data_unref(section.exif);
+            releaseContent(section);
+            section.marker = kApp1;
             section.exif = exif;
             return;
         }

@@ -14,8 +14,11 @@
 struct JpegSection {
     int marker = 0;                // the byte after 0xFF
     ExifData* exif = nullptr;      // APP1 with an "Exif" header
-    std::uint8_t* data = nullptr;  // payload of every other section with a length
+    std::uint8_t* data = nullptr;  // payload as loaded (none for EXIF that was set)
     std::uint32_t size = 0;        // payload size (segment length minus 2)
+    // What libexif wrote for the EXIF section right after loading it.
+    std::uint8_t* loadedExif = nullptr;
+    std::uint32_t loadedExifSize = 0;
 };
 
 struct JpegSectionListPrivate;
@@ -54,6 +57,10 @@ void jpeg_sections_free(JpegSectionList* list);
 void jpeg_sections_dump(JpegSectionList* list);
 
 // The ExifData of the first EXIF APP1 section with a reference added, or null.
+// Saving writes a loaded EXIF section's own bytes while its ExifData still
+// serialises as it did at load, so tags and maker notes libexif cannot write
+// back survive; a change through this ExifData, or setting new EXIF data,
+// writes libexif's serialisation instead.
 ExifData* jpeg_sections_get_exif_data(JpegSectionList* list);
 void jpeg_sections_set_exif_data(JpegSectionList* list, ExifData* exif);
 

@@ -412,6 +412,91 @@ TEST(JpegSectionList, RealJpegsRoundTrip)
     EXPECT_EQ(Bytes(list->data, list->data + list->size), Bytes(reloaded->data, reloaded->data + reloaded->size));
 }
 
+// A JPEG whose EXIF block libexif rewrites when it saves it: IFD 0 holds
+// orientation 8 and HostComputer, a tag libexif drops, and no EXIF IFD, which
+// libexif adds with FlashpixVersion.
+Bytes jpegWithHostComputer()
+{
+    const Bytes block{'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 0x2A, 0, 0, 0, 8,
+                      0, 2,                                                  // two entries
+                      0x01, 0x12, 0, 3, 0, 0, 0, 1, 0, 8, 0, 0,               // Orientation 8
+                      0x01, 0x3C, 0, 2, 0, 0, 0, 10, 0, 0, 0, 38,             // HostComputer at 38
+                      0, 0, 0, 0,                                            // no next IFD
+                      'T', 'e', 's', 't', ' ', 'h', 'o', 's', 't', 0};
+    Bytes jpeg{0xFF, 0xD8, 0xFF, 0xE1, 0, static_cast<std::uint8_t>(block.size() + 2)};
+    jpeg.insert(jpeg.end(), block.begin(), block.end());
+    const Bytes rest{0xFF, 0xFE, 0x00, 0x04, 'h', 'i', 0xFF, 0xD9};
+    jpeg.insert(jpeg.end(), rest.begin(), rest.end());
+    return jpeg;
+}
+
+ExifPtr exifOfSaved(JpegSectionList* list)
+{
+    const Bytes saved = save(list);
+    return ExifPtr(exif_data_new_from_data(saved.data(), static_cast<unsigned>(saved.size())));
+}
+
+// An EXIF block nobody changed comes back as it was, whether or not its
+// ExifData was handed out, although libexif alone would rewrite it.
+TEST(JpegSectionList, UnchangedExifKeepsItsOwnBytes)
+{
+    const Bytes original = jpegWithHostComputer();
+    {
+        ExifPtr alone(exif_data_new_from_data(original.data(), static_cast<unsigned>(original.size())));
+        unsigned char* block = nullptr;
+        unsigned int blockSize = 0;
+        exif_data_save_data(alone.get(), &block, &blockSize);
+        ASSERT_NE(block, nullptr);
+        EXPECT_NE(Bytes(block, block + blockSize), Bytes(original.begin() + 6, original.end() - 8));
+        std::free(block);
+    }
+    for (const bool handedOut : {false, true}) {
+        SCOPED_TRACE(handedOut ? "handed out" : "never handed out");
+        LogRecorder recorder;
+        ListPtr list = load(original, recorder);
+        if (handedOut) {
+            ExifPtr exif(jpeg_sections_get_exif_data(list.get()));
+            ASSERT_NE(exif, nullptr);
+            EXPECT_EQ(exifTags(exif.get()).at({EXIF_IFD_0, EXIF_TAG_ORIENTATION}), "Left-bottom");
+        }
+        EXPECT_EQ(save(list.get()), original);
+        EXPECT_TRUE(recorder.lines.empty());
+    }
+}
+
+// A change through the handed-out ExifData, or new EXIF data, is written.
+TEST(JpegSectionList, ChangedOrSetExifIsWritten)
+{
+    LogRecorder recorder;
+    ListPtr changed = load(jpegWithHostComputer(), recorder);
+    {
+        ExifPtr exif(jpeg_sections_get_exif_data(changed.get()));
+        ASSERT_NE(exif, nullptr);
+        ExifEntry* orientation = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+        ASSERT_NE(orientation, nullptr);
+        exif_set_short(orientation->data, exif_data_get_byte_order(exif.get()), 3);
+    }
+    ExifPtr changedBack = exifOfSaved(changed.get());
+    ASSERT_NE(changedBack, nullptr);
+    EXPECT_EQ(exifTags(changedBack.get()).at({EXIF_IFD_0, EXIF_TAG_ORIENTATION}), "Bottom-right");
+
+    ListPtr replaced = load(jpegWithHostComputer(), recorder);
+    ExifPtr fresh = makeExif();
+    jpeg_sections_set_exif_data(replaced.get(), fresh.get());
+    ExifPtr replacedBack = exifOfSaved(replaced.get());
+    ASSERT_NE(replacedBack, nullptr);
+    const auto tags = exifTags(replacedBack.get());
+    EXPECT_EQ(tags.at({EXIF_IFD_0, EXIF_TAG_ORIENTATION}), "Right-top");
+    EXPECT_EQ(tags.at({EXIF_IFD_EXIF, EXIF_TAG_PIXEL_X_DIMENSION}), "64");
+
+    // Setting the very ExifData it holds still counts as new data.
+    ListPtr reset = load(jpegWithHostComputer(), recorder);
+    ExifPtr same(jpeg_sections_get_exif_data(reset.get()));
+    jpeg_sections_set_exif_data(reset.get(), same.get());
+    EXPECT_NE(save(reset.get()), jpegWithHostComputer());
+    EXPECT_TRUE(recorder.lines.empty());
+}
+
 TEST(JpegSectionList, DumpNamesEverySection)
 {
     LogRecorder recorder;

@@ -1,8 +1,7 @@
 // Fuzz target over a JPEG file's bytes given to the JPEG section container:
 // load, save and load the saved bytes again. Every section with a length must
 // fit one segment, and the second load must give the same sections with the
-// same bytes and image data (EXIF sections aside: libexif completes a block
-// when it loads it, so its bytes may grow).
+// same bytes and image data (an EXIF section nobody changed keeps its own).
 
 #include "exif/JpegSectionList.h"
 
@@ -40,7 +39,7 @@ bool sameSections(const JpegSectionList* a, const JpegSectionList* b)
         if (x.marker != y.marker || (x.exif == nullptr) != (y.exif == nullptr)) {
             return false;
         }
-        if (x.exif == nullptr && !sameBytes(x.data, x.size, y.data, y.size)) {
+        if (!sameBytes(x.data, x.size, y.data, y.size)) {
             return false;
         }
     }
