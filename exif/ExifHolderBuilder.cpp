@@ -214,7 +214,8 @@ void writeExif(HolderWriter& w, const HeicExifInfo& info)
     w.text(kIfdExif, 36864, info.exifVersion, EXIF_FORMAT_UNDEFINED, false);
     w.text(kIfdExif, 36867, info.captureDateTime, EXIF_FORMAT_ASCII, true);
     w.text(kIfdExif, 36868, info.dateTimeDigitized, EXIF_FORMAT_ASCII, false);
-    w.text(kIfdExif, 37121, info.componentsConfiguration, EXIF_FORMAT_UNDEFINED, true);
+    // A binary value comes whole from the parse, its closing NUL included.
+    w.text(kIfdExif, 37121, info.componentsConfiguration, EXIF_FORMAT_UNDEFINED, false);
     if (info.has(ifd, 37377))
         w.rational(kIfdExif, 37377, info.shutterSpeedRational);
     if (nonZero(info.apertureValue))

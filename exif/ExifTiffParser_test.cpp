@@ -78,7 +78,7 @@ TEST(ExifTiffParser, ReadsEveryIfdInBothByteOrders)
         EXPECT_EQ(info.fNumber, (TiffRational{8, 5}));
         EXPECT_EQ(info.isoSpeedRatings, 50);
         EXPECT_EQ(info.exifVersion, "0232");
-        EXPECT_EQ(info.componentsConfiguration, std::string("\1\2\3", 3));
+        EXPECT_EQ(info.componentsConfiguration, std::string("\1\2\3\0", 4));
         EXPECT_DOUBLE_EQ(info.shutterSpeedValue, -1.5);
         EXPECT_EQ(info.brightnessValue, (TiffSRational{-1234, 100}));
         EXPECT_TRUE(info.has(kExif, 37380));

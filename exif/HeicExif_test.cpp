@@ -216,6 +216,63 @@ TEST(HeicExif, OutputCarriesWhatTheSourceSays)
     }
 }
 
+// An entry's bytes as libexif reads them; "(none)" when it is absent.
+std::string bytesOf(ExifData* data, ExifIfd ifd, unsigned tag)
+{
+    ExifEntry* e = exif_content_get_entry(data->ifd[ifd], static_cast<ExifTag>(tag));
+    return e == nullptr ? "(none)" : std::string(reinterpret_cast<const char*>(e->data), e->size);
+}
+
+// A phone's maker note of `size` bytes: its header, then bytes that end in 0.
+std::string phoneMakerNote(size_t size)
+{
+    std::string note("Apple iOS\0\0\1MM", 14);
+    while (note.size() + 1 < size)
+        note.push_back(static_cast<char>('a' + note.size() % 26));
+    note.push_back('\0');
+    return note;
+}
+
+// Where one path of the run goes: a HEIC with `tiff` as its Exif item, its
+// holder inserted into a small JPEG, read back by libexif.
+ExifDataPtr throughTheRun(const TempDir& dir, const Bytes& tiff)
+{
+    const std::string heic = dir.file("source.heic");
+    const std::string out = dir.file("out.jpg");
+    HeifFixture::write(heic, {.exif = item(6, kSignature, tiff)});
+    writeFile(dir.file("engine.jpg"), smallJpeg());
+    std::remove(out.c_str());
+    testing::internal::CaptureStdout();
+    const ExifDataPtr holder = create(readFile(heic));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(holder);
+    if (!holder || !JpgAddExif(dir.file("engine.jpg").c_str(), out.c_str(), holder.get()))
+        return nullptr;
+    return libexifOfJpeg(out);
+}
+
+// A binary value is not text: its last byte is kept when it is 0, in both
+// byte orders, inline or behind an offset.
+TEST(HeicExif, BinaryValuesEndingInNulArriveWhole)
+{
+    const TempDir dir;
+    const std::string note = phoneMakerNote(50);
+    const std::string components("\1\2\3\0", 4);
+    for (const uint8_t order : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(int(order));
+        ExifBlockBuilder b(order);
+        b.ascii(0, 271, "Apple")
+            .undefined(2, 37121, components)
+            .undefined(2, 37500, note)
+            .undefined(2, 41729, std::string(1, '\0'));
+        const ExifDataPtr back = throughTheRun(dir, b.tiff());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(bytesOf(back.get(), EXIF_IFD_EXIF, 37500), note);
+        EXPECT_EQ(bytesOf(back.get(), EXIF_IFD_EXIF, 37121), components);
+        EXPECT_EQ(bytesOf(back.get(), EXIF_IFD_EXIF, 41729), std::string(1, '\0'));
+    }
+}
+
 // The Exif item is found by its type in any letter case.
 TEST(HeicExif, ItemTypeInAnyCase)
 {

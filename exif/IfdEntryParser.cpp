@@ -45,10 +45,6 @@ void copyValues(IfdEntry& entry, const uint8_t* values, uint8_t byteOrder)
     }
 }
 
-bool isText(uint16_t format)
-{
-    return format == IfdEntry::Ascii || format == IfdEntry::Undefined;
-}
 
 } // namespace
 
@@ -99,7 +95,9 @@ IfdEntry ParseIfdEntry(const uint8_t* block, uint64_t entryPosition, uint8_t byt
     else
         entry.markInvalid();
 
-    if (isText(raw.format)) {
+    // Text ends in one NUL that is not part of it; a binary value's last
+    // byte is its own, whatever it is.
+    if (raw.format == IfdEntry::Ascii) {
         std::string& text = std::get<std::string>(entry.values());
         if (!text.empty() && text.back() == '\0')
             text.pop_back();

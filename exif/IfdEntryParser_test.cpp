@@ -110,7 +110,8 @@ TEST(IfdEntryParser, InlineValuesInBothOrders)
         {"ascii count 4", kByteOrderMotorola, 2, 4, {'a', 'b', 'c', 0}, {}, {}, {}, "abc"},
         {"ascii without nul", kByteOrderIntel, 2, 2, {'N', 'W', 0, 0}, {}, {}, {}, "NW"},
         {"ascii count 0", kByteOrderIntel, 2, 0, {'x', 'y', 0, 0}, {}, {}, {}, ""},
-        {"undefined keeps inner nul", kByteOrderIntel, 7, 4, {1, 0, 3, 0}, {}, {}, {}, std::string("\1\0\3", 3)},
+        {"undefined kept whole", kByteOrderIntel, 7, 4, {1, 0, 3, 0}, {}, {}, {}, std::string("\1\0\3\0", 4)},
+        {"undefined kept whole MM", kByteOrderMotorola, 7, 2, {0, 0, 9, 9}, {}, {}, {}, std::string(2, '\0')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
