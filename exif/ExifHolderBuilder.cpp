@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -96,6 +97,17 @@ public:
     {
         if (ExifEntry* entry = init(ifd, tag, EXIF_FORMAT_SRATIONAL))
             exif_set_srational(entry->data, kOrder, {value.numerator, value.denominator});
+    }
+
+    // SHORT values, as many as there are, in a new entry.
+    void shorts(ExifIfd ifd, unsigned tag, const std::vector<uint16_t>& values)
+    {
+        ExifEntry* entry = values.empty() ? nullptr : create(ifd, tag, 2 * values.size(), EXIF_FORMAT_SHORT);
+        if (entry == nullptr)
+            return;
+        entry->components = values.size();
+        for (size_t i = 0; i < values.size(); ++i)
+            exif_set_short(entry->data + 2 * i, kOrder, values[i]);
     }
 
     // Rationals as numerator/denominator pairs of longs, in a new entry.
@@ -228,7 +240,8 @@ void writeExif(HolderWriter& w, const HeicExifInfo& info)
         w.rational(kIfdExif, 37382, info.subjectDistanceRational);
     if (nonZero(info.focalLengthRational))
         w.rational(kIfdExif, 37386, info.focalLengthRational);
-    w.text(kIfdExif, 37396, info.subjectArea, EXIF_FORMAT_ASCII, false);
+    if (info.has(ifd, 37396))
+        w.shorts(kIfdExif, 37396, info.subjectAreaValues);
     w.text(kIfdExif, 37500, info.makerNote, EXIF_FORMAT_UNDEFINED, false);
     w.text(kIfdExif, 37521, info.captureSubSecTime, EXIF_FORMAT_ASCII, false);
     w.text(kIfdExif, 37522, info.subSecTimeDigitized, EXIF_FORMAT_ASCII, false);
@@ -272,6 +285,8 @@ void writeGps(HolderWriter& w, const HeicExifInfo& info)
     if (info.has(ifd, 5))
         w.byte(kIfdGps, 5, info.altitudeRef);
     single(6, info.altitudeRational);
+    if (info.has(ifd, 7))
+        w.rationals(kIfdGps, 7, info.timeStamp);
     reference(12, info.speedRef);
     single(13, info.speed);
     reference(16, info.imageDirectionRef);

@@ -103,6 +103,7 @@ ExifBlockBuilder phoneBlock()
         .rationals(kGps, 4, {{120, 1}, {30, 1}, {3612, 100}})
         .bytes(kGps, 5, {0})
         .rationals(kGps, 6, {{105, 2}})
+        .rationals(kGps, 7, {{23, 1}, {59, 1}, {5999, 100}})
         .ascii(kGps, 12, "K")
         .rationals(kGps, 13, {{3, 1}})
         .ascii(kGps, 16, "T")
@@ -135,8 +136,8 @@ TEST(ExifHolderBuilder, EveryEntryReadsBack)
             ++total;
         }
     }
-    // Every tag of the source block is carried: 7 in IFD 0, 33 EXIF, 12 GPS.
-    EXPECT_EQ(total, 52u);
+    // Every tag of the source block is carried: 7 in IFD 0, 33 EXIF, 13 GPS.
+    EXPECT_EQ(total, 53u);
     const ExifEntry* composite = find(back.get(), EXIF_IFD_EXIF, 42080);
     ASSERT_NE(composite, nullptr);
     EXPECT_EQ(composite->format, EXIF_FORMAT_SHORT);
@@ -160,7 +161,7 @@ TEST(ExifHolderBuilder, ValuesAsTheSourceHadThem)
         {EXIF_IFD_0, 271, EXIF_FORMAT_ASCII, 6, std::string("Apple\0", 6)},
         {EXIF_IFD_EXIF, 36867, EXIF_FORMAT_ASCII, 20, std::string("2023:01:02 03:04:05\0", 20)},
         {EXIF_IFD_EXIF, 36868, EXIF_FORMAT_ASCII, 19, "2023:01:02 03:04:05"},
-        {EXIF_IFD_EXIF, 37396, EXIF_FORMAT_ASCII, 22, "2015, 1511, 2217, 1330"},
+        {EXIF_IFD_EXIF, 37396, EXIF_FORMAT_SHORT, 4, std::string("\xDF\x07\xE7\x05\xA9\x08\x32\x05", 8)},
         {EXIF_IFD_EXIF, 37121, EXIF_FORMAT_UNDEFINED, 4, std::string("\1\2\3\0", 4)},
         {EXIF_IFD_EXIF, 36864, EXIF_FORMAT_UNDEFINED, 4, "0232"},
         {EXIF_IFD_EXIF, 37500, EXIF_FORMAT_UNDEFINED, 19, std::string("Apple iOS\0\1MM stuff", 19)},
@@ -192,6 +193,7 @@ TEST(ExifHolderBuilder, ValuesAsTheSourceHadThem)
         {EXIF_IFD_GPS, 2, {{30, 1}, {15, 1}, {0, 1}}},
         {EXIF_IFD_GPS, 4, {{120, 1}, {30, 1}, {3612, 100}}},
         {EXIF_IFD_GPS, 6, {{105, 2}}},
+        {EXIF_IFD_GPS, 7, {{23, 1}, {59, 1}, {5999, 100}}},
         {EXIF_IFD_GPS, 17, {{27012, 100}}},
         {EXIF_IFD_GPS, 31, {{5, 1}}},
     };

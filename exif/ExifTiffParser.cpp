@@ -89,7 +89,6 @@ const TagMessage kExifUntreated[] = {
 
 const TagMessage kGpsUntreated[] = {
     {0, "EXIF_TAG_GPS_VERSION_ID untreated "},
-    {7, "EXIF_TAG_GPS_TIME_STAMP untreated "},
     {8, "EXIF_TAG_GPS_SATELLITES untreated "},
     {9, "EXIF_TAG_GPS_STATUS untreated "},
     {10, "EXIF_TAG_GPS_MEASURE_MODE untreated "},
@@ -446,6 +445,7 @@ bool TiffBlockParser::takeExif(const IfdEntry& e)
             for (const uint16_t value : e.shorts())
                 joined += (joined.empty() ? "" : ", ") + std::to_string(value);
             info_.subjectArea = joined;
+            info_.subjectAreaValues = e.shorts();
             mark(ifd, e.tag);
         }
         return true;
@@ -512,7 +512,7 @@ bool TiffBlockParser::takeGps(uint64_t entryPosition)
         }
         return true;
     };
-    auto degrees = [&](TiffRational (&out)[3]) {
+    auto threeRationals = [&](TiffRational (&out)[3]) {
         if (!isRationalFormat(raw.format) || raw.count != 3)
             return true;
         const std::optional<TiffRational> d = rationalAt(valuePosition);
@@ -533,9 +533,11 @@ bool TiffBlockParser::takeGps(uint64_t entryPosition)
     case 3:
         return character(info_.longitudeRef);
     case 2:
-        return degrees(info_.latitudeDmsRational);
+        return threeRationals(info_.latitudeDmsRational);
     case 4:
-        return degrees(info_.longitudeDmsRational);
+        return threeRationals(info_.longitudeDmsRational);
+    case 7:
+        return threeRationals(info_.timeStamp);
     case 5:
         if (hasValue) {
             info_.altitudeRef = firstByte;

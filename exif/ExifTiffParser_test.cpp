@@ -207,7 +207,7 @@ TEST(ExifTiffParser, ReportsTagsItDoesNotKeep)
         .raw(kIfd0, 271, 99, 1, {0, 0, 0, 0})
         .shorts(kExif, 37381, {1})
         .shorts(kExif, 41728, {3})
-        .ascii(kGps, 7, "x")
+        .ascii(kGps, 8, "x")
         .shorts(kGps, 77, {1});
     HeicExifInfo info;
     testing::internal::CaptureStdout();
@@ -219,7 +219,7 @@ TEST(ExifTiffParser, ReportsTagsItDoesNotKeep)
                    "[255] untreated \n"
                    "EXIF_TAG_MAX_APERTURE_VALUE untreated \n"
                    "EXIF_TAG_FILE_SOURCE untreated \n"
-                   "EXIF_TAG_GPS_TIME_STAMP untreated \n"
+                   "EXIF_TAG_GPS_SATELLITES untreated \n"
                    "[77] untreated \n");
 }
 

@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 // A TIFF rational: numerator and denominator as stored (a signed rational
 // keeps its bit patterns here).
@@ -65,6 +66,7 @@ struct HeicExifInfo {
     double focalLength = 0;
     TiffRational focalLengthRational;
     std::string subjectArea;
+    std::vector<uint16_t> subjectAreaValues; // as stored: the holder writes these
     std::string makerNote;
     uint16_t focalLengthIn35mmFilm = 0;
     uint16_t sceneCaptureType = 0;
@@ -87,6 +89,7 @@ struct HeicExifInfo {
     char destBearingRef = 0;
     TiffRational destBearing;
     std::string dateStamp;
+    TiffRational timeStamp[3]; // GPS 7: hours, minutes, seconds (UTC)
     TiffRational horizontalPositioningError;
     double latitudeDms[3] = {0, 0, 0};
     TiffRational latitudeDmsRational[3];

@@ -114,7 +114,9 @@ Bytes builtTiff()
         .ascii(3, 1, "S")
         .rationals(3, 2, {{33, 1}, {52, 1}, {808, 100}})
         .ascii(3, 3, "E")
-        .rationals(3, 4, {{151, 1}, {12, 1}, {3000, 100}});
+        .rationals(3, 4, {{151, 1}, {12, 1}, {3000, 100}})
+        .shorts(2, 37396, {2015, 1511, 2217, 1330})
+        .rationals(3, 7, {{23, 1}, {59, 1}, {5999, 100}});
     return b.tiff();
 }
 
@@ -178,8 +180,18 @@ std::vector<Source> sources(const TempDir& dir)
     return out;
 }
 
+// An entry's format and component count as libexif reads them.
+std::string shapeOf(ExifData* data, ExifIfd ifd, unsigned tag)
+{
+    ExifEntry* e = exif_content_get_entry(data->ifd[ifd], static_cast<ExifTag>(tag));
+    if (e == nullptr)
+        return "(none)";
+    return std::string(exif_format_get_name(e->format)) + " x" + std::to_string(e->components);
+}
+
 // What the output's APP1 says equals what libheif's Exif bytes say, read by
 // libexif on both sides; the orientation is 1 because outputs are upright.
+// The GPS time and the subject area keep their form as well as their values.
 TEST(HeicExif, OutputCarriesWhatTheSourceSays)
 {
     const TempDir dir;
@@ -190,7 +202,9 @@ TEST(HeicExif, OutputCarriesWhatTheSourceSays)
     };
     const Tag tags[] = {{EXIF_IFD_0, 271},   {EXIF_IFD_0, 272},   {EXIF_IFD_0, 306},    {EXIF_IFD_EXIF, 36867},
                         {EXIF_IFD_EXIF, 33434}, {EXIF_IFD_EXIF, 33437}, {EXIF_IFD_EXIF, 34855}, {EXIF_IFD_GPS, 1},
-                        {EXIF_IFD_GPS, 2},   {EXIF_IFD_GPS, 3},   {EXIF_IFD_GPS, 4},    {EXIF_IFD_GPS, 6}};
+                        {EXIF_IFD_GPS, 2},   {EXIF_IFD_GPS, 3},   {EXIF_IFD_GPS, 4},    {EXIF_IFD_GPS, 6},
+                        {EXIF_IFD_GPS, 7},   {EXIF_IFD_EXIF, 37396}};
+    const Tag sameForm[] = {{EXIF_IFD_GPS, 7}, {EXIF_IFD_EXIF, 37396}};
     const std::vector<Source> all = sources(dir);
     ASSERT_GE(all.size(), 2u);
     for (const Source& source : all) {
@@ -209,6 +223,11 @@ TEST(HeicExif, OutputCarriesWhatTheSourceSays)
         for (const Tag& t : tags) {
             SCOPED_TRACE(t.tag);
             EXPECT_EQ(valueOf(actual.get(), t.ifd, t.tag), valueOf(expected.get(), t.ifd, t.tag));
+        }
+        for (const Tag& t : sameForm) {
+            SCOPED_TRACE(t.tag);
+            ASSERT_NE(exif_content_get_entry(expected->ifd[t.ifd], static_cast<ExifTag>(t.tag)), nullptr);
+            EXPECT_EQ(shapeOf(actual.get(), t.ifd, t.tag), shapeOf(expected.get(), t.ifd, t.tag));
         }
         ExifEntry* orientation = exif_content_get_entry(actual->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
         ASSERT_NE(orientation, nullptr);
