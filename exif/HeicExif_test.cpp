@@ -180,6 +180,13 @@ std::vector<Source> sources(const TempDir& dir)
     return out;
 }
 
+// An entry's bytes as libexif reads them; "(none)" when it is absent.
+std::string bytesOf(ExifData* data, ExifIfd ifd, unsigned tag)
+{
+    ExifEntry* e = exif_content_get_entry(data->ifd[ifd], static_cast<ExifTag>(tag));
+    return e == nullptr ? "(none)" : std::string(reinterpret_cast<const char*>(e->data), e->size);
+}
+
 // An entry's format and component count as libexif reads them.
 std::string shapeOf(ExifData* data, ExifIfd ifd, unsigned tag)
 {
@@ -191,7 +198,8 @@ std::string shapeOf(ExifData* data, ExifIfd ifd, unsigned tag)
 
 // What the output's APP1 says equals what libheif's Exif bytes say, read by
 // libexif on both sides; the orientation is 1 because outputs are upright.
-// The GPS time and the subject area keep their form as well as their values.
+// The GPS time and the subject area keep their form as well as their values,
+// and the phone maker's note (its offsets count from its own start) its bytes.
 TEST(HeicExif, OutputCarriesWhatTheSourceSays)
 {
     const TempDir dir;
@@ -224,6 +232,7 @@ TEST(HeicExif, OutputCarriesWhatTheSourceSays)
             SCOPED_TRACE(t.tag);
             EXPECT_EQ(valueOf(actual.get(), t.ifd, t.tag), valueOf(expected.get(), t.ifd, t.tag));
         }
+        EXPECT_EQ(bytesOf(actual.get(), EXIF_IFD_EXIF, 37500), bytesOf(expected.get(), EXIF_IFD_EXIF, 37500));
         for (const Tag& t : sameForm) {
             SCOPED_TRACE(t.tag);
             ASSERT_NE(exif_content_get_entry(expected->ifd[t.ifd], static_cast<ExifTag>(t.tag)), nullptr);
@@ -233,13 +242,6 @@ TEST(HeicExif, OutputCarriesWhatTheSourceSays)
         ASSERT_NE(orientation, nullptr);
         EXPECT_EQ(exif_get_short(orientation->data, exif_data_get_byte_order(actual.get())), 1);
     }
-}
-
-// An entry's bytes as libexif reads them; "(none)" when it is absent.
-std::string bytesOf(ExifData* data, ExifIfd ifd, unsigned tag)
-{
-    ExifEntry* e = exif_content_get_entry(data->ifd[ifd], static_cast<ExifTag>(tag));
-    return e == nullptr ? "(none)" : std::string(reinterpret_cast<const char*>(e->data), e->size);
 }
 
 // A phone's maker note of `size` bytes: its header, then bytes that end in 0.
@@ -289,6 +291,83 @@ TEST(HeicExif, BinaryValuesEndingInNulArriveWhole)
         EXPECT_EQ(bytesOf(back.get(), EXIF_IFD_EXIF, 37500), note);
         EXPECT_EQ(bytesOf(back.get(), EXIF_IFD_EXIF, 37121), components);
         EXPECT_EQ(bytesOf(back.get(), EXIF_IFD_EXIF, 41729), std::string(1, '\0'));
+    }
+}
+
+// What libexif makes of a maker note it knows: each value's name and text.
+std::vector<std::string> makerNoteValues(ExifData* data)
+{
+    std::vector<std::string> out;
+    ExifMnoteData* note = exif_data_get_mnote_data(data);
+    for (unsigned i = 0; note != nullptr && i < exif_mnote_data_count(note); ++i) {
+        char value[256] = {};
+        const char* name = exif_mnote_data_get_name(note, i);
+        const char* text = exif_mnote_data_get_value(note, i, value, sizeof value);
+        out.push_back(std::string(name ? name : "?") + "=" + (text ? text : ""));
+    }
+    return out;
+}
+
+// A camera's maker note: a bare directory whose values lie behind offsets
+// counted from the photo's TIFF header, with the note itself at `at`.
+std::string tiffRelativeNote(uint8_t order, uint32_t at)
+{
+    const ExifBlockBuilder b(order);
+    Bytes note;
+    b.put16(note, 2);
+    const uint32_t values = at + 2 + 2 * 12 + 4;
+    for (const uint16_t tag : {uint16_t{2}, uint16_t{6}}) {
+        b.put16(note, tag);
+        b.put16(note, tag == 2 ? 3 : 2);
+        b.put32(note, tag == 2 ? 4 : 14);
+        b.put32(note, tag == 2 ? values : values + 8);
+    }
+    b.put32(note, 0);
+    for (const uint16_t focal : {uint16_t{1}, uint16_t{48}, uint16_t{0}, uint16_t{0}})
+        b.put16(note, focal);
+    const std::string model("Camera EOS R6", 14);
+    note.insert(note.end(), model.begin(), model.end());
+    return std::string(note.begin(), note.end());
+}
+
+Bytes cameraTiff(uint8_t order, const std::string& note)
+{
+    ExifBlockBuilder b(order);
+    b.ascii(0, 271, "Canon").ascii(2, 36867, "2024:06:07 08:09:10").undefined(2, 37500, note);
+    return b.tiff();
+}
+
+// Moved elsewhere in the block, such a note would point at the wrong bytes:
+// the output either has it with the values the source has, or not at all,
+// and everything else arrives.
+TEST(HeicExif, MakerNoteCountingFromTheTiffHeaderNeverPointsAmiss)
+{
+    const TempDir dir;
+    for (const uint8_t order : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(int(order));
+        const std::string placeholder = "maker note goes here" + std::string(tiffRelativeNote(order, 0).size() - 20, '.');
+        const Bytes first = cameraTiff(order, placeholder);
+        const auto at = std::search(first.begin(), first.end(), placeholder.begin(), placeholder.end());
+        ASSERT_NE(at, first.end());
+        const Bytes tiff = cameraTiff(order, tiffRelativeNote(order, static_cast<uint32_t>(at - first.begin())));
+        ASSERT_EQ(tiff.size(), first.size());
+
+        Bytes block = kSignature;
+        block.insert(block.end(), tiff.begin(), tiff.end());
+        ExifDataPtr source(exif_data_new());
+        exif_data_load_data(source.get(), block.data(), static_cast<unsigned>(block.size()));
+        const std::vector<std::string> expected = makerNoteValues(source.get());
+        ASSERT_FALSE(expected.empty()) << "libexif reads the source's note";
+
+        testing::internal::CaptureStderr();
+        const ExifDataPtr back = throughTheRun(dir, tiff);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(back);
+        EXPECT_EQ(valueOf(back.get(), EXIF_IFD_0, 271), "Canon");
+        EXPECT_EQ(valueOf(back.get(), EXIF_IFD_EXIF, 36867), "2024:06:07 08:09:10");
+        if (exif_content_get_entry(back->ifd[EXIF_IFD_EXIF], EXIF_TAG_MAKER_NOTE) != nullptr) {
+            EXPECT_EQ(makerNoteValues(back.get()), expected);
+        }
     }
 }
 
