@@ -2,14 +2,19 @@
 
 #include "exif/HeicExif.h"
 #include "platform/AtomicFile.h"
+#include "user/ServerText.h"
 
 #include <QBuffer>
+#include <QDebug>
 #include <QFile>
 #include <QImageReader>
+#include <QStringList>
 
 #include <utility>
 
 namespace {
+
+constexpr qsizetype kMaxLoggedPath = 8192;
 
 // The insertion's own file beside the engine's, gone with the write.
 class StagedFile {
@@ -69,6 +74,7 @@ bool ExifOutputWriter::writeWithExif(const OutputFile& file)
     if (!file.unchanged && !AtomicFile::write(file.temporaryPath, file.data))
         return false;
     describeOutput(holder_.get(), file.data);
+    fitOneSegment(file.finalPath);
     const StagedFile staged(file.temporaryPath + QStringLiteral(".exif"));
     if (!JpgAddExif(QFile::encodeName(file.temporaryPath).constData(), QFile::encodeName(staged.path()).constData(),
                     holder_.get()))
@@ -78,6 +84,22 @@ bool ExifOutputWriter::writeWithExif(const OutputFile& file)
         return false;
     const QByteArray bytes = result.readAll();
     return !bytes.isEmpty() && bytes.size() == result.size() && AtomicFile::create(file.finalPath, bytes);
+}
+
+// A holder too large for one APP1 segment gives up its largest values here,
+// so the rest still travels; the log names the file the user gets, for
+// every output of the row.
+void ExifOutputWriter::fitOneSegment(const QString& finalPath)
+{
+    const std::vector<ExifTag> now = FitExifToApp1(holder_.get());
+    leftOut_.insert(leftOut_.end(), now.begin(), now.end());
+    if (leftOut_.empty())
+        return;
+    QStringList tags;
+    for (const ExifTag tag : leftOut_)
+        tags << QString::number(tag);
+    qInfo().noquote() << QStringLiteral("【日志】[EXIF]%1: tags %2 left out, the EXIF block does not fit one APP1 segment")
+                             .arg(ServerText::forLog(finalPath, kMaxLoggedPath), tags.join(QStringLiteral(", ")));
 }
 
 OutputWriterFactory ExifOutputWriter::factory()

@@ -5,6 +5,8 @@
 
 #include "exif/ExifDataPtr.h"
 
+#include <vector>
+
 // Puts "JPG" outputs in place with the source's EXIF holder inserted as an
 // APP1 segment. Other formats drop the holder and, like every output of a
 // row without one, are written as PlainOutputWriter writes them. The holder
@@ -24,7 +26,9 @@ public:
 
 private:
     bool writeWithExif(const OutputFile& file);
+    void fitOneSegment(const QString& finalPath);
 
     ExifDataPtr holder_;
+    std::vector<ExifTag> leftOut_;
     PlainOutputWriter plain_;
 };

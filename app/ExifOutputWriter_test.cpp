@@ -139,6 +139,70 @@ TEST_F(ExifOutputWriterTest, FailuresLeaveNoFileAndKeepWhatIsThere)
     EXPECT_FALSE(QFile::exists(final));
 }
 
+// The application's log lines while it lives.
+class LogLines {
+public:
+    LogLines() : previous_(qInstallMessageHandler(&LogLines::collect)) { lines().clear(); }
+    ~LogLines() { qInstallMessageHandler(previous_); }
+    LogLines(const LogLines&) = delete;
+    LogLines& operator=(const LogLines&) = delete;
+
+    static QStringList& lines()
+    {
+        static QStringList collected;
+        return collected;
+    }
+
+private:
+    static void collect(QtMsgType, const QMessageLogContext&, const QString& text) { lines().append(text); }
+
+    QtMessageHandler previous_;
+};
+
+bool hasEntry(ExifData* data, ExifIfd ifd, ExifTag tag)
+{
+    return exif_content_get_entry(data->ifd[ifd], tag) != nullptr;
+}
+
+// A 65 KB maker note cannot share one APP1 segment with the rest: it is
+// left out, everything else arrives, and the log names the output the user
+// gets, not the cache's files.
+TEST_F(ExifOutputWriterTest, AMakerNoteTooLargeForTheSegmentIsLeftOutAlone)
+{
+    std::string note("Apple iOS\0\0\1MM", 14);
+    note.resize(65 * 1024, 'n');
+    ExifBlockBuilder b(0);
+    b.ascii(0, 271, "Apple")
+        .ascii(0, 306, "2025:05:10 20:03:24")
+        .ascii(2, 36867, "2025:05:10 20:03:24")
+        .undefined(2, 37500, note)
+        .ascii(3, 1, "N")
+        .rationals(3, 2, {{43, 1}, {35, 1}, {2309, 100}})
+        .ascii(3, 29, "2025:05:11");
+    const std::vector<uint8_t> block = b.build();
+    HeicExifInfo info;
+    ASSERT_EQ(ParseExifTiffBlock(info, block.data(), block.size()), kExifParseOk);
+    const QByteArray engine = jpeg(64, 48);
+    writeFile(temporary, engine);
+    ExifOutputWriter writer{ExifDataPtr(BuildHeicExifData(info))};
+    const LogLines capture;
+
+    ASSERT_TRUE(writer.write({temporary, final, "JPG", engine, true}));
+    const ExifDataPtr back(exif_data_new_from_file(QFile::encodeName(final).constData()));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(makeIn(final), "Apple");
+    EXPECT_TRUE(hasEntry(back.get(), EXIF_IFD_0, EXIF_TAG_DATE_TIME));
+    EXPECT_TRUE(hasEntry(back.get(), EXIF_IFD_EXIF, EXIF_TAG_DATE_TIME_ORIGINAL));
+    EXPECT_TRUE(hasEntry(back.get(), EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_LATITUDE)));
+    EXPECT_TRUE(hasEntry(back.get(), EXIF_IFD_GPS, static_cast<ExifTag>(EXIF_TAG_GPS_DATE_STAMP)));
+    EXPECT_FALSE(hasEntry(back.get(), EXIF_IFD_EXIF, EXIF_TAG_MAKER_NOTE));
+
+    const QStringList lines = LogLines::lines().filter(QStringLiteral("37500"));
+    ASSERT_EQ(lines.size(), 1) << LogLines::lines().join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains(final)) << lines[0].toStdString();
+    EXPECT_FALSE(lines[0].contains(QStringLiteral("temp-1"))) << lines[0].toStdString();
+}
+
 TEST(ExifOutputWriterFactory, PlainWithoutExifAndNoHolderForSourcesWithoutOne)
 {
     const OutputWriterFactory factory = ExifOutputWriter::factory();

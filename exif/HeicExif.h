@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 class HevcImageFileReader;
 
@@ -37,6 +38,11 @@ int64_t GetFileSize(FILE* file);
 // A holder too large for one APP1 segment is left out: the file is copied
 // as it is and a line on standard error says so.
 bool JpgAddExif(const char* source, const char* destination, ExifData* exif);
+
+// Leaves entries out of the holder until its block fits one APP1 segment:
+// the maker note first, then the largest binary and text values. Returns
+// the tags left out, in that order; none when the block fits as it is.
+std::vector<ExifTag> FitExifToApp1(ExifData* exif);
 
 // The rotation in degrees (0, 90, 180, 270) that the holder's IFD 0
 // orientation asks for; 0 for a null holder or one without orientation.

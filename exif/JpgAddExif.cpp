@@ -2,6 +2,7 @@
 
 #include "exif/JpegHeader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -70,7 +71,61 @@ bool writeDestination(const char* destination, const uint8_t* exif, size_t exifS
     return ok;
 }
 
+size_t savedSize(ExifData* exif)
+{
+    unsigned char* raw = nullptr;
+    unsigned int size = 0;
+    exif_data_save_data(exif, &raw, &size);
+    const ExifBuffer block(raw);
+    return block ? size : 0;
+}
+
+struct Candidate {
+    ExifIfd ifd;
+    ExifTag tag;
+    unsigned int size;
+};
+
+// Values stored beside the directories that carry bytes or text, in the
+// order they give way: the maker note, then the largest first.
+std::vector<Candidate> leaveOutOrder(ExifData* exif)
+{
+    std::vector<Candidate> out;
+    for (int ifd = 0; ifd < EXIF_IFD_COUNT; ++ifd) {
+        const ExifContent* content = exif->ifd[ifd];
+        for (unsigned i = 0; content != nullptr && i < content->count; ++i) {
+            const ExifEntry* e = content->entries[i];
+            const bool bytesOrText = e->format == EXIF_FORMAT_UNDEFINED || e->format == EXIF_FORMAT_ASCII
+                                     || e->format == EXIF_FORMAT_BYTE;
+            if (bytesOrText && e->size > 4)
+                out.push_back({static_cast<ExifIfd>(ifd), e->tag, e->size});
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Candidate& a, const Candidate& b) {
+        const bool aNote = a.tag == EXIF_TAG_MAKER_NOTE;
+        const bool bNote = b.tag == EXIF_TAG_MAKER_NOTE;
+        return aNote != bNote ? aNote : a.size > b.size;
+    });
+    return out;
+}
+
 } // namespace
+
+std::vector<ExifTag> FitExifToApp1(ExifData* exif)
+{
+    std::vector<ExifTag> leftOut;
+    if (exif == nullptr || savedSize(exif) <= kMaxApp1Block)
+        return leftOut;
+    for (const Candidate& c : leaveOutOrder(exif)) {
+        if (ExifEntry* entry = exif_content_get_entry(exif->ifd[c.ifd], c.tag)) {
+            exif_content_remove_entry(exif->ifd[c.ifd], entry);
+            leftOut.push_back(c.tag);
+        }
+        if (savedSize(exif) <= kMaxApp1Block)
+            break;
+    }
+    return leftOut;
+}
 
 int64_t GetFileSize(FILE* file)
 {

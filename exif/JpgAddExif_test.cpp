@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 #include <libexif/exif-utils.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/resource.h>
@@ -79,15 +81,28 @@ Bytes readFile(const std::string& path)
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// The phone maker's note of `size` bytes: its header, then filler.
+std::string makerNote(size_t size)
+{
+    std::string note("Apple iOS\0\0\1MM", 14);
+    note.resize(std::max(size, note.size()), 'n');
+    return note;
+}
+
+ExifDataPtr holderOf(const ExifBlockBuilder& b)
+{
+    const Bytes block = b.build();
+    const HeicExifInfo info = ParseHeicExifInfo(std::string(block.begin(), block.end()));
+    return ExifDataPtr(BuildHeicExifData(info));
+}
+
 ExifDataPtr holder(const std::string& make = "Apple", size_t makerNoteBytes = 0)
 {
     ExifBlockBuilder b(0);
     b.ascii(0, 271, make).shorts(0, 274, {6}).ascii(2, 36867, "2023:01:02 03:04:05");
     if (makerNoteBytes)
-        b.undefined(2, 37500, std::string(makerNoteBytes, 'n'));
-    const Bytes block = b.build();
-    const HeicExifInfo info = ParseHeicExifInfo(std::string(block.begin(), block.end()));
-    return ExifDataPtr(BuildHeicExifData(info));
+        b.undefined(2, 37500, makerNote(makerNoteBytes));
+    return holderOf(b);
 }
 
 Bytes saved(ExifData* data)
@@ -281,6 +296,56 @@ TEST(JpgAddExif, SegmentLengthBoundary)
             EXPECT_EQ(out, source);
         }
     }
+}
+
+// The maker note gives way first, then the largest values, until the block
+// fits; the directories' other tags stay.
+TEST(FitExifToApp1, LeavesOutTheMakerNoteFirstThenTheLargestValues)
+{
+    struct Case {
+        const char* name;
+        size_t note;
+        size_t description;
+        size_t model;
+        std::vector<ExifTag> leftOut;
+    };
+    const Case cases[] = {
+        {"fits as it is", 1000, 1000, 0, {}},
+        {"a 65 KB maker note", 65 * 1024, 0, 0, {EXIF_TAG_MAKER_NOTE}},
+        {"the note is not enough", 10000, 60000, 8000, {EXIF_TAG_MAKER_NOTE, EXIF_TAG_IMAGE_DESCRIPTION}},
+        {"no maker note", 0, 70000, 8000, {EXIF_TAG_IMAGE_DESCRIPTION}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExifBlockBuilder b(0);
+        b.ascii(0, 271, "Apple").ascii(0, 306, "2023:01:02 03:04:05").ascii(2, 36867, "2023:01:02 03:04:05");
+        if (c.description)
+            b.ascii(0, 270, std::string(c.description, 'd'));
+        if (c.model)
+            b.ascii(0, 272, std::string(c.model, 'm'));
+        if (c.note)
+            b.undefined(2, 37500, makerNote(c.note));
+        b.ascii(3, 1, "N").rationals(3, 2, {{43, 1}, {35, 1}, {2309, 100}}).ascii(3, 29, "2025:05:11");
+        const ExifDataPtr exif = holderOf(b);
+        ASSERT_TRUE(exif);
+        const Bytes before = saved(exif.get());
+
+        EXPECT_EQ(FitExifToApp1(exif.get()), c.leftOut);
+        const Bytes after = saved(exif.get());
+        EXPECT_LE(after.size(), 65533u);
+        if (c.leftOut.empty()) {
+            EXPECT_EQ(after, before);
+        }
+        const ExifDataPtr back(exif_data_new_from_data(after.data(), static_cast<unsigned>(after.size())));
+        ASSERT_TRUE(back);
+        for (const auto& [ifd, tag] : {std::pair{EXIF_IFD_0, 271}, {EXIF_IFD_0, 306}, {EXIF_IFD_EXIF, 36867},
+                                       {EXIF_IFD_GPS, 1}, {EXIF_IFD_GPS, 2}, {EXIF_IFD_GPS, 29}}) {
+            EXPECT_NE(exif_content_get_entry(back->ifd[ifd], static_cast<ExifTag>(tag)), nullptr) << tag;
+        }
+        for (const ExifTag tag : c.leftOut)
+            EXPECT_EQ(exif_data_get_entry(back.get(), tag), nullptr) << tag;
+    }
+    EXPECT_TRUE(FitExifToApp1(nullptr).empty());
 }
 
 TEST(GetExifOrientationDegrees, MapsTheOrientation)
