@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -26,14 +27,14 @@ using testing_support::TempDir;
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
-// A head of a few bytes and the rest, reserved at once: GCC 12 at -O3 sees a
-// false out-of-bounds copy when a short braced vector grows by insert.
+// A head of a few bytes and the rest, copied into a vector sized at once:
+// GCC 12 at -O3 sees a false out-of-bounds copy when a short braced vector
+// grows by insert, even after a reserve.
 Bytes joined(const Bytes& head, const Bytes& rest)
 {
-    Bytes out;
-    out.reserve(head.size() + rest.size());
-    out.insert(out.end(), head.begin(), head.end());
-    out.insert(out.end(), rest.begin(), rest.end());
+    Bytes out(head.size() + rest.size());
+    std::copy(head.begin(), head.end(), out.begin());
+    std::copy(rest.begin(), rest.end(), out.begin() + static_cast<std::ptrdiff_t>(head.size()));
     return out;
 }
 
