@@ -16,6 +16,9 @@ the media data.
                          80x48 10 fps (different media time scales), no 'ccst'
     negative-cts.mp4     H.264 with version 1 (negative) composition offsets
     sequence.mov         QuickTime H.264 30 fps, no B-frames, 'ccst' present
+    timelapse.mp4        H.264 16x16, 90 frames one every 10 minutes with
+                         B-frames, track time scale 90 kHz: decoding and
+                         composition times and the edit in track ticks pass 2^32
 
 Usage: python3 make_sequences.py [folder]   (needs ffmpeg with libx264/libx265)
 """
@@ -155,6 +158,11 @@ def main():
         ffmpeg(*source("testsrc", "64x48", 30), "-frames:v", "8", *x264("-bf", "0"), *COMMON,
                "-f", "mov", out("sequence.mov"))
         rewrite(out("sequence.mov"), [b"qt  ", b"msf1", b"avcs"], constraints=(0, 1, 1))
+
+        ffmpeg("-f", "lavfi", "-i", "testsrc=size=16x16:rate=1/600", "-frames:v", "90",
+               *x264("-preset", "ultrafast", "-bf", "2"), "-video_track_timescale", "90000", *COMMON,
+               out("timelapse.mp4"))
+        rewrite(out("timelapse.mp4"), [b"msf1", b"avcs"])
 
 
 if __name__ == "__main__":

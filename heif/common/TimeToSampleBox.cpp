@@ -24,11 +24,11 @@ const std::vector<TimeToSampleBox::Entry>& TimeToSampleBox::getEntries() const
     return entries;
 }
 
-std::vector<std::uint32_t> TimeToSampleBox::getDecodingTimes() const
+std::vector<std::uint64_t> TimeToSampleBox::getDecodingTimes() const
 {
-    std::vector<std::uint32_t> times;
+    std::vector<std::uint64_t> times;
     times.reserve(SampleRuns::checkedTotal(entries, &Entry::sample_count, "TimeToSampleBox"));
-    std::uint32_t time = 0;
+    std::uint64_t time = 0;
     for (const Entry& entry : entries) {
         for (std::uint32_t i = 0; i < entry.sample_count; ++i) {
             times.push_back(time);

@@ -21,10 +21,10 @@ public:
     Entry& addEntry();
     const std::vector<Entry>& getEntries() const;
 
-    // One decoding time per sample, the first 0; 32-bit arithmetic that wraps.
-    // Throws std::runtime_error when the runs add up to more samples than the
+    // One decoding time per sample, the first 0. In 64 bits: a long track at a
+    // fine time scale (a time-lapse at 90 kHz) passes 2^32 ticks. Throws std::runtime_error when the runs add up to more samples than the
     // table limit, before anything is allocated.
-    std::vector<std::uint32_t> getDecodingTimes() const;
+    std::vector<std::uint64_t> getDecodingTimes() const;
 
     void writeBox(BitStream& bitstr) override;
     void parseBox(BitStream& bitstr) override;

@@ -33,12 +33,13 @@ TEST(TimeToSampleBox, DecodingTimes)
     {
         const char* name;
         Bytes box;
-        std::vector<std::uint32_t> times;
+        std::vector<std::uint64_t> times;
     };
     const Case cases[] = {
         {"two runs", stts({{3, 10}, {2, 5}}), {0, 10, 20, 30, 35}},
         {"a run of no samples adds no time", stts({{2, 7}, {0, 1000}, {1, 3}}), {0, 7, 14}},
-        {"wraps modulo 2^32", stts({{3, 0x80000000u}}), {0, 0x80000000u, 0}},
+        // A time-lapse at 90 kHz passes 2^32 ticks within hours.
+        {"times past 32 bits", stts({{3, 0x80000000u}}), {0, 0x80000000u, 0x100000000u}},
         {"no runs", stts({}), {}},
     };
     for (const Case& c : cases) {

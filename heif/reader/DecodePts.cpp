@@ -3,8 +3,26 @@
 #include "heif/common/Limits.h"
 
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 #include <vector>
+
+namespace {
+
+constexpr std::uint64_t maxMilliseconds = std::numeric_limits<std::int64_t>::max();
+
+// Whole milliseconds of a tick count; above maxMilliseconds when they do not
+// fit a signed 64-bit time.
+std::uint64_t toMilliseconds(std::uint64_t ticks, std::uint32_t timeScale)
+{
+    const std::uint64_t whole = ticks / timeScale;
+    if (whole > maxMilliseconds / 1000) {
+        return maxMilliseconds + 1;
+    }
+    return whole * 1000 + ticks % timeScale * 1000 / timeScale;
+}
+
+}  // namespace
 
 void DecodePts::setEditListBox(const EditListBox* box)
 {
@@ -36,16 +54,15 @@ void DecodePts::unravel()
     if (compositionTimes.size() >= 2) {
         // One pass lasts one sample interval past the last composition time.
         const auto last = compositionTimes.rbegin();
-        const auto last32 = static_cast<std::uint32_t>(last->first);
-        const auto previous32 = static_cast<std::uint32_t>(std::next(last)->first);
-        presentationEnd = 2 * last32 - previous32;
+        const auto lastTime = static_cast<std::uint64_t>(last->first);
+        presentationEnd = 2 * lastTime - static_cast<std::uint64_t>(std::next(last)->first);
     }
 }
 
 void DecodePts::buildCompositionTimes()
 {
-    const std::vector<std::uint32_t> decodingTimes =
-        timeToSampleBox != nullptr ? timeToSampleBox->getDecodingTimes() : std::vector<std::uint32_t>{};
+    const std::vector<std::uint64_t> decodingTimes =
+        timeToSampleBox != nullptr ? timeToSampleBox->getDecodingTimes() : std::vector<std::uint64_t>{};
     // A map entry per sample: beyond the timeline limit this takes minutes and gigabytes.
     if (decodingTimes.size() > Limits::maxTimelineEntries) {
         throw std::runtime_error("DecodePts: more samples than the timeline limit");
@@ -55,9 +72,14 @@ void DecodePts::buildCompositionTimes()
                                                   : std::vector<std::int32_t>{};
     for (std::uint32_t i = 0; i < decodingTimes.size(); ++i) {
         // Samples the offsets do not cover are shown at their decoding time.
-        const std::uint32_t offset = i < offsets.size() ? static_cast<std::uint32_t>(offsets[i]) : 0;
-        const std::uint32_t composition = decodingTimes[i] + offset;
-        compositionTimes.emplace(static_cast<std::int64_t>(composition), i);  // an earlier sample keeps its time
+        const std::int64_t offset = i < offsets.size() ? offsets[i] : 0;
+        // Decoding times stay far below 2^63 (the sample limit times 32-bit deltas).
+        std::int64_t composition = static_cast<std::int64_t>(decodingTimes[i]) + offset;
+        if (composition < 0) {
+            // Read as its unsigned 32-bit value, as such files always were: it sorts last.
+            composition += std::int64_t{1} << 32;
+        }
+        compositionTimes.emplace(composition, i);  // an earlier sample keeps its time
     }
 }
 
@@ -77,12 +99,12 @@ DecodePts::Edit DecodePts::editAt(std::uint32_t index) const
         const EditListBox::EntryVersion0& entry = editListBox->getEntryVersion0(index);
         edit.mediaTime = entry.media_time;
         edit.duration = entry.segment_duration;
-        edit.mediaEnd = static_cast<std::uint32_t>(static_cast<std::uint32_t>(entry.media_time) + entry.segment_duration);
+        edit.mediaEnd = std::int64_t{entry.media_time} + entry.segment_duration;
         edit.rate = entry.media_rate_integer;
     } else {
         const EditListBox::EntryVersion1& entry = editListBox->getEntryVersion1(index);
         edit.mediaTime = entry.media_time;
-        edit.duration = static_cast<std::uint32_t>(entry.segment_duration);
+        edit.duration = entry.segment_duration;
         // Wraps instead of overflowing; a wrapped end lies below the start and plays nothing.
         edit.mediaEnd = static_cast<std::int64_t>(static_cast<std::uint64_t>(entry.media_time) + entry.segment_duration);
         edit.rate = entry.media_rate_integer;
@@ -121,13 +143,13 @@ void DecodePts::playRange(const Edit& edit)
         if (first && it->first != edit.mediaTime && it != compositionTimes.begin() &&
             std::prev(it) != compositionTimes.begin()) {
             show(std::prev(it)->second);
-            presentationEnd += static_cast<std::uint32_t>(it->first - edit.mediaTime);
+            presentationEnd += static_cast<std::uint64_t>(it->first - edit.mediaTime);
         }
         first = false;
         show(it->second);
         const auto next = std::next(it);
         const std::int64_t until = next != compositionTimes.end() && next->first <= edit.mediaEnd ? next->first : edit.mediaEnd;
-        presentationEnd += static_cast<std::uint32_t>(until - it->first);
+        presentationEnd += static_cast<std::uint64_t>(until - it->first);
     }
 }
 
@@ -151,7 +173,11 @@ DecodePts::PMap DecodePts::getTime(std::uint32_t timeScale) const
         return times;
     }
     for (const auto& [time, sample] : presentationTimes) {
-        times.emplace(time * 1000 / timeScale, sample);
+        // Times past the signed 64-bit range of milliseconds come only from absurd edits.
+        const std::uint64_t ms = toMilliseconds(static_cast<std::uint64_t>(time), timeScale);
+        if (ms <= maxMilliseconds) {
+            times.emplace(static_cast<std::int64_t>(ms), sample);
+        }
     }
     return times;
 }
@@ -163,8 +189,9 @@ DecodePts::PMap DecodePts::getTimeLooped(std::uint32_t timeScale, std::uint64_t 
     if (onePass.empty()) {
         return times;
     }
-    // In 64 bits: a span above about 71 minutes at 1 kHz would wrap in 32.
-    const std::uint64_t spanMs = static_cast<std::uint64_t>(presentationEnd) * 1000 / timeScale;
+    const std::uint64_t spanMs = toMilliseconds(presentationEnd, timeScale);
+    // Offsets stop where they would take the last time past the signed 64-bit range.
+    const auto room = maxMilliseconds - static_cast<std::uint64_t>(onePass.rbegin()->first);
     // Bounded by the entries tried, not the entries kept: passes that overlap
     // (a span shorter than the pass) add next to nothing and would run on.
     std::uint64_t tried = 0;
@@ -178,6 +205,9 @@ DecodePts::PMap DecodePts::getTimeLooped(std::uint32_t timeScale, std::uint64_t 
         if (spanMs == 0) {
             break;  // covers presentationEnd 0: one pass only
         }
+        if (spanMs > room / pass) {
+            break;
+        }
         offset = spanMs * pass;
         if (offset >= limit || tried + onePass.size() > Limits::maxTimelineEntries) {
             break;
@@ -186,7 +216,7 @@ DecodePts::PMap DecodePts::getTimeLooped(std::uint32_t timeScale, std::uint64_t 
     return times;
 }
 
-std::uint32_t DecodePts::getSpan() const
+std::uint64_t DecodePts::getSpan() const
 {
     return presentationEnd;
 }

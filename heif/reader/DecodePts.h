@@ -37,13 +37,13 @@ public:
     // Limits::maxTimelineEntries entries. Empty for a time scale of 0.
     PMap getTimeLooped(std::uint32_t timeScale, std::uint64_t limit) const;
     // The length of one pass of the presentation, in media ticks.
-    std::uint32_t getSpan() const;
+    std::uint64_t getSpan() const;
 
 private:
     struct Edit
     {
         std::int64_t mediaTime = 0;
-        std::uint32_t duration = 0;  // presentation time is kept in 32 bits
+        std::uint64_t duration = 0;
         std::int64_t mediaEnd = 0;
         std::int16_t rate = 0;
     };
@@ -60,7 +60,9 @@ private:
     const EditListBox* editListBox = nullptr;
     const TimeToSampleBox* timeToSampleBox = nullptr;
     const CompositionOffsetBox* compositionOffsetBox = nullptr;
-    std::uint32_t presentationEnd = 0;
+    // Ticks of a long track at a fine time scale pass 32 bits; the sums wrap
+    // modulo 2^64 only for durations no real file has.
+    std::uint64_t presentationEnd = 0;
     PMap compositionTimes;
     PMap presentationTimes;
     std::uint64_t steps = 0;

@@ -46,7 +46,7 @@ EditListBox makeElst(const std::vector<EditListBox::EntryVersion0>& entries)
 struct Timeline
 {
     PMap ms;
-    std::uint32_t span = 0;
+    std::uint64_t span = 0;
 };
 
 Timeline run(const TimeToSampleBox& stts, const CompositionOffsetBox* ctts, const EditListBox* elst,
@@ -164,6 +164,22 @@ TEST(DecodePts, VersionOneEditList)
     EXPECT_EQ(timeline.ms, (PMap{{5, 1}, {15, 2}}));
     EXPECT_EQ(timeline.span, 25u);
 
+    // Presentation times at the end of the signed 64-bit range: a time whose
+    // milliseconds do not fit is dropped, and looping stops, without overflow.
+    EditListBox far;
+    far.setVersion(1);
+    far.addEntryVersion1({0x7FFFFFFFFFFFFFFFull, -1, 1, 0});
+    far.addEntryVersion1({20, 0, 1, 0});
+    const TimeToSampleBox twoSamples = sttsAt({0, 10});
+    DecodePts edge;
+    edge.setTimeToSampleBox(&twoSamples);
+    edge.setEditListBox(&far);
+    edge.unravel();
+    const PMap last{{INT64_MAX, 0}};
+    EXPECT_EQ(edge.getTime(1000), last);
+    EXPECT_EQ(edge.getTimeLooped(1000, UINT64_MAX), last);
+    EXPECT_TRUE(edge.getTime(1).empty());
+
     EditListBox version2;
     version2.setVersion(2);
     const TimeToSampleBox stts = makeStts({{1, 1}});
@@ -226,7 +242,10 @@ TEST(DecodePts, OverlappingPassesStopAfterBoundedWork)
     // previous one and adds a single new time. Counting kept entries, the loop
     // would make about a million passes (10^8 inserts) before stopping.
     const TimeToSampleBox stts = makeStts({{100, 1}});
-    const EditListBox elst = makeElst({{100, 0, 1, 0}, {0xFFFFFFFFu - 98, -1, 1, 0}});
+    EditListBox elst;
+    elst.setVersion(1);
+    elst.addEntryVersion1({100, 0, 1, 0});
+    elst.addEntryVersion1({~std::uint64_t{0} - 98, -1, 1, 0});
     DecodePts pts;
     pts.setTimeToSampleBox(&stts);
     pts.setEditListBox(&elst);

@@ -73,7 +73,7 @@ public:
     std::vector<std::uint8_t> getProtectionSchemeInfo(ContextId contextId, ItemId itemId) const override;
 
     void getItemTimestamps(ContextId contextId, TimestampMap& timestamps) const override;
-    void getTimestampsOfItem(ContextId contextId, ItemId itemId, std::vector<std::uint32_t>& timestamps) const override;
+    void getTimestampsOfItem(ContextId contextId, ItemId itemId, std::vector<Timestamp>& timestamps) const override;
     void getItemsInDecodingOrder(ContextId contextId, IdTimePairs& itemDecodingOrder) const override;
     void listItemDependencies(ContextId contextId, ItemId itemId, IdVector& dependencies) const override;
     std::string getCodecType(ContextId contextId, ItemId itemId) const override;

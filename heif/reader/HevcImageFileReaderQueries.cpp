@@ -20,8 +20,7 @@
 namespace {
 
 using Exception = ImageFileReaderInterface::FileReaderException;
-
-constexpr std::uint32_t kNoTime = 0xFFFFFFFF;
+using Timestamp = ImageFileReaderInterface::Timestamp;
 
 [[noreturn]] void fail(ImageFileReaderInterface::StatusCode code, const std::string& message = std::string())
 {
@@ -29,15 +28,16 @@ constexpr std::uint32_t kNoTime = 0xFFFFFFFF;
 }
 
 // Display times are doubles; out of range ones must not reach an integer cast.
-std::uint32_t wholeMilliseconds(double milliseconds)
+Timestamp wholeMilliseconds(double milliseconds)
 {
     if (!(milliseconds >= 0.0)) {
         return 0;
     }
-    if (milliseconds >= static_cast<double>(std::numeric_limits<std::uint32_t>::max())) {
-        return std::numeric_limits<std::uint32_t>::max();
+    // The bound rounds up to 2^64, so every smaller double fits the cast.
+    if (milliseconds >= static_cast<double>(std::numeric_limits<Timestamp>::max())) {
+        return std::numeric_limits<Timestamp>::max();
     }
-    return static_cast<std::uint32_t>(milliseconds);
+    return static_cast<Timestamp>(milliseconds);
 }
 
 std::optional<ItemInfoEntry> findItemEntry(const MetaBox& metaBox, ItemId itemId)
@@ -91,10 +91,10 @@ std::optional<NalUnitConverter::Codec> codecOf(const std::string& codecType)
 }
 
 // (sample, presentation time) for every time a sample is shown, by time.
-std::vector<std::pair<ItemId, std::uint32_t>> samplesByTime(const TrackContextInfo& track,
-                                                             const TrackProperties* properties, bool outputOnly)
+std::vector<std::pair<ItemId, Timestamp>> samplesByTime(const TrackContextInfo& track, const TrackProperties* properties,
+                                                        bool outputOnly)
 {
-    std::vector<std::pair<ItemId, std::uint32_t>> pairs;
+    std::vector<std::pair<ItemId, Timestamp>> pairs;
     for (const SampleInfo& sample : track.samples) {
         if (outputOnly && properties != nullptr) {
             const auto found = properties->sampleProperties.find(sample.sampleId);
@@ -103,7 +103,7 @@ std::vector<std::pair<ItemId, std::uint32_t>> samplesByTime(const TrackContextIn
                 continue;
             }
         }
-        for (std::uint32_t time : sample.compositionTimes) {
+        for (Timestamp time : sample.compositionTimes) {
             pairs.emplace_back(sample.sampleId, time);
         }
     }
@@ -659,7 +659,7 @@ void HevcImageFileReader::getItemTimestamps(ContextId contextId, TimestampMap& t
     switch (getContextType(contextId)) {
     case ContextType::Track:
         for (const SampleInfo& sample : getTrackContextInfo(contextId).samples) {
-            for (std::uint32_t time : sample.compositionTimes) {
+            for (Timestamp time : sample.compositionTimes) {
                 timestamps[time] = sample.sampleId;
             }
         }
@@ -681,7 +681,7 @@ void HevcImageFileReader::getItemTimestamps(ContextId contextId, TimestampMap& t
 }
 
 void HevcImageFileReader::getTimestampsOfItem(ContextId contextId, ItemId itemId,
-                                              std::vector<std::uint32_t>& timestamps) const
+                                              std::vector<Timestamp>& timestamps) const
 {
     isInitialized();
     switch (getContextType(contextId)) {
@@ -715,7 +715,7 @@ void HevcImageFileReader::getItemsInDecodingOrder(ContextId contextId, IdTimePai
             const bool onlyItself = dependencies.size() == 1 && dependencies.front() == sampleId;
             if (!dependencies.empty() && !onlyItself) {
                 for (ItemId dependency : dependencies) {
-                    itemDecodingOrder.emplace_back(dependency, kNoTime);
+                    itemDecodingOrder.emplace_back(dependency, noTime);
                 }
             }
             itemDecodingOrder.emplace_back(sampleId, time);

@@ -235,7 +235,7 @@ TEST(ReaderQueries, ForcedTimedPlaybackOfAnImageCollection)
     HevcImageFileReader& reader = file.reader;
     const ContextId c = file.context;
     ImageFileReaderInterface::TimestampMap timestamps;
-    std::vector<std::uint32_t> times;
+    std::vector<ImageFileReaderInterface::Timestamp> times;
     ImageFileReaderInterface::IdTimePairs order;
     try {
         reader.getItemTimestamps(c, timestamps);
@@ -257,7 +257,7 @@ TEST(ReaderQueries, ForcedTimedPlaybackOfAnImageCollection)
     EXPECT_EQ(timestamps, (ImageFileReaderInterface::TimestampMap{{0, 1}, {250, 2}, {500, 6}}));
     reader.getTimestampsOfItem(c, 6, times);
     reader.getTimestampsOfItem(c, 4, times);  // the thumbnail is shown with its master
-    EXPECT_EQ(times, (std::vector<std::uint32_t>{500, 0}));
+    EXPECT_EQ(times, (std::vector<ImageFileReaderInterface::Timestamp>{500, 0}));
     reader.getItemsInDecodingOrder(c, order);
     EXPECT_EQ(order, (ImageFileReaderInterface::IdTimePairs{{1, 0}, {2, 250}, {4, 0}, {5, 0}, {6, 500}}));
     IdVector dependencies;
@@ -289,7 +289,7 @@ TEST(ReaderQueries, EveryQueryWantsAnInitializedReader)
     EXPECT_TRUE(reader.getMatrix().empty());
     IdVector ids;
     std::vector<std::uint8_t> bytes;
-    std::vector<std::uint32_t> times;
+    std::vector<ImageFileReaderInterface::Timestamp> times;
     ParameterSetMap sets;
     ImageFileReaderInterface::TimestampMap timestamps;
     ImageFileReaderInterface::IdTimePairs pairs;

@@ -54,8 +54,13 @@ public:
         std::string message;
     };
 
-    using IdTimePairs = std::vector<std::pair<ItemId, std::uint32_t>>;
-    using TimestampMap = std::map<std::uint32_t, ItemId>;
+    // Times are milliseconds, in 64 bits: a long time-lapse passes 2^32 ms
+    // (about 50 days). In getItemsInDecodingOrder a dependency listed before
+    // the sample that needs it has the time noTime.
+    using Timestamp = std::uint64_t;
+    using IdTimePairs = std::vector<std::pair<ItemId, Timestamp>>;
+    using TimestampMap = std::map<Timestamp, ItemId>;
+    static constexpr Timestamp noTime = ~Timestamp{0};
 
     ImageFileReaderInterface() = default;
     virtual ~ImageFileReaderInterface();
@@ -111,7 +116,7 @@ public:
     virtual std::vector<std::uint8_t> getProtectionSchemeInfo(ContextId contextId, ItemId itemId) const = 0;
 
     virtual void getItemTimestamps(ContextId contextId, TimestampMap& timestamps) const = 0;
-    virtual void getTimestampsOfItem(ContextId contextId, ItemId itemId, std::vector<std::uint32_t>& timestamps) const = 0;
+    virtual void getTimestampsOfItem(ContextId contextId, ItemId itemId, std::vector<Timestamp>& timestamps) const = 0;
     virtual void getItemsInDecodingOrder(ContextId contextId, IdTimePairs& itemDecodingOrder) const = 0;
     virtual void listItemDependencies(ContextId contextId, ItemId itemId, IdVector& dependencies) const = 0;
     virtual std::string getCodecType(ContextId contextId, ItemId itemId) const = 0;

@@ -122,7 +122,7 @@ std::vector<std::uint64_t> sampleOffsets(const SampleTableBox& table)
 struct Timing
 {
     std::map<std::uint32_t, std::int64_t> msOfSample;
-    std::uint32_t span = 0;
+    std::uint64_t span = 0;
 };
 
 Timing timingOf(const TrackBox& track)
@@ -178,7 +178,7 @@ void checkTrack(const TrackBox& track, const Fields& stream, const std::vector<F
     EXPECT_EQ(std::to_string(track.getMediaBox().getMediaHeaderBox().getDuration()), stream.at("duration_ts"));
 
     const std::vector<std::uint64_t> offsets = sampleOffsets(table);
-    const std::vector<std::uint32_t> decodingTimes = table.getTimeToSampleBox().getDecodingTimes();
+    const std::vector<std::uint64_t> decodingTimes = table.getTimeToSampleBox().getDecodingTimes();
     ASSERT_EQ(decodingTimes.size(), sizes.size());
     std::vector<std::uint32_t> syncSamples;
     if (table.getSyncSampleBox()) {

@@ -49,7 +49,7 @@ struct MetaContextInfo
 struct SampleInfo
 {
     std::uint32_t sampleId = 0;
-    std::vector<std::uint32_t> compositionTimes;  // ms, one per time the sample is shown
+    std::vector<std::uint64_t> compositionTimes;  // ms, one per time the sample is shown
     std::uint64_t dataOffset = 0;
     std::uint32_t dataLength = 0;
     std::uint32_t width = 0;

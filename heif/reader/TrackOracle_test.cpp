@@ -137,7 +137,8 @@ std::vector<std::uint8_t> unitsOfByteStream(const std::vector<std::uint8_t>& str
 
 TEST(TrackOracle, SamplesMatchFfprobePackets)
 {
-    const char* const files[] = {"sequence-hevc.heics", "tracks.mp4", "negative-cts.mp4", "sequence.mov"};
+    const char* const files[] = {"sequence-hevc.heics", "tracks.mp4", "negative-cts.mp4", "sequence.mov",
+                                 "timelapse.mp4"};
     for (const char* file : files) {
         SCOPED_TRACE(file);
         const std::map<std::uint32_t, ProbedTrack> probed = probe(testdata(file));
@@ -160,7 +161,7 @@ TEST(TrackOracle, SamplesMatchFfprobePackets)
             for (std::uint32_t i = 0; i < samples.size(); ++i) {
                 SCOPED_TRACE("sample " + std::to_string(i));
                 const Packet& packet = track.packets[i];
-                std::vector<std::uint32_t> times;
+                std::vector<ImageFileReaderInterface::Timestamp> times;
                 reader.getTimestampsOfItem(trackId, i, times);
                 ASSERT_EQ(times.size(), 1u);
                 EXPECT_EQ(times[0], packet.pts * 1000 * track.timeBaseNum / track.timeBaseDen);

@@ -40,39 +40,43 @@ std::uint64_t millisecondsOf(std::uint64_t duration, std::uint32_t timeScale)
     return whole * 1000 + duration % timeScale * 1000 / timeScale;
 }
 
-// Rounded up, so an edit never ends before the movie time it names.
-std::uint32_t toMediaTicks(std::uint64_t movieTicks, std::uint32_t movieTimeScale, std::uint32_t mediaTimeScale)
+// Rounded up, so an edit never ends before the movie time it names; at most
+// the largest signed 64-bit value.
+std::uint64_t toMediaTicks(std::uint64_t movieTicks, std::uint32_t movieTimeScale, std::uint32_t mediaTimeScale)
 {
-    constexpr std::uint64_t most = std::numeric_limits<std::uint32_t>::max();
+    constexpr std::uint64_t most = std::numeric_limits<std::int64_t>::max();
     const std::uint64_t whole = movieTicks / movieTimeScale;
     const std::uint64_t rest = movieTicks % movieTimeScale;
-    if (whole > most) {
-        return static_cast<std::uint32_t>(most);
+    if (whole > most / mediaTimeScale) {
+        return most;
     }
     const std::uint64_t ticks = whole * mediaTimeScale + (rest * mediaTimeScale + movieTimeScale - 1) / movieTimeScale;
-    return static_cast<std::uint32_t>(std::min(ticks, most));
+    return std::min(ticks, most);
 }
 
 // Edit durations count in the movie's time scale, media times in the track's:
 // the timeline is built in the track's, so the durations are brought over.
+// The result is a version 1 list: a 32-bit duration of a long track can need
+// more than 32 bits at a finer media time scale.
 EditListBox inMediaTime(const EditListBox& edits, std::uint32_t movieTimeScale, std::uint32_t mediaTimeScale)
 {
     EditListBox converted;
-    converted.setVersion(edits.getVersion());
     converted.setFlags(edits.getFlags());
     if (edits.getVersion() > 1) {
+        converted.setVersion(edits.getVersion());
         return converted;  // the timeline refuses it with the box's own message
     }
+    converted.setVersion(1);
     for (std::uint32_t i = 0; i < edits.getEntryCount(); ++i) {
+        EditListBox::EntryVersion1 entry;
         if (edits.getVersion() == 0) {
-            EditListBox::EntryVersion0 entry = edits.getEntryVersion0(i);
-            entry.segment_duration = toMediaTicks(entry.segment_duration, movieTimeScale, mediaTimeScale);
-            converted.addEntryVersion0(entry);
+            const EditListBox::EntryVersion0& narrow = edits.getEntryVersion0(i);
+            entry = {narrow.segment_duration, narrow.media_time, narrow.media_rate_integer, narrow.media_rate_fraction};
         } else {
-            EditListBox::EntryVersion1 entry = edits.getEntryVersion1(i);
-            entry.segment_duration = toMediaTicks(entry.segment_duration, movieTimeScale, mediaTimeScale);
-            converted.addEntryVersion1(entry);
+            entry = edits.getEntryVersion1(i);
         }
+        entry.segment_duration = toMediaTicks(entry.segment_duration, movieTimeScale, mediaTimeScale);
+        converted.addEntryVersion1(entry);
     }
     return converted;
 }
@@ -227,7 +231,7 @@ void TrackParser::readSamples()
         if (sampleIndex >= samples.size()) {
             failTrack(records.trackId, "the timeline shows a sample the sample table does not have.");
         }
-        samples[sampleIndex].compositionTimes.push_back(static_cast<std::uint32_t>(time));
+        samples[sampleIndex].compositionTimes.push_back(static_cast<std::uint64_t>(time));
     }
 }
 

@@ -70,9 +70,11 @@ std::vector<std::uint8_t> startCoded(const Bytes& storedSample)
     return data;
 }
 
-std::vector<std::uint32_t> timesOf(const HevcImageFileReader& reader, ContextId track, ItemId sampleIndex)
+using Times = std::vector<ImageFileReaderInterface::Timestamp>;
+
+Times timesOf(const HevcImageFileReader& reader, ContextId track, ItemId sampleIndex)
 {
-    std::vector<std::uint32_t> times;
+    Times times;
     reader.getTimestampsOfItem(track, sampleIndex, times);
     return times;
 }
@@ -155,8 +157,8 @@ TEST(TrackParser, SizesTimesAndMatrix)
     EXPECT_FLOAT_EQ(reader.getPlaybackDurationInSecs(7), 3.0f);
     EXPECT_EQ(reader.getMatrix(), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
     // The one-second edit is played three times to fill the three seconds.
-    EXPECT_EQ(timesOf(reader, 7, 0), (std::vector<std::uint32_t>{0, 1000, 2000}));
-    EXPECT_EQ(timesOf(reader, 7, 9), (std::vector<std::uint32_t>{900, 1900, 2900}));
+    EXPECT_EQ(timesOf(reader, 7, 0), (Times{0, 1000, 2000}));
+    EXPECT_EQ(timesOf(reader, 7, 9), (Times{900, 1900, 2900}));
     ImageFileReaderInterface::TimestampMap timeline;
     reader.getItemTimestamps(7, timeline);
     EXPECT_EQ(timeline.size(), 30u);
@@ -173,7 +175,7 @@ TEST(TrackParser, SizesTimesAndMatrix)
     EXPECT_NE(::testing::internal::GetCapturedStdout().find("setForcedTimedPlayback call for non-meta context ID"),
               std::string::npos);
     EXPECT_FLOAT_EQ(reader.getPlaybackDurationInSecs(7), 3.0f);
-    EXPECT_EQ(timesOf(reader, 7, 0), (std::vector<std::uint32_t>{0, 1000, 2000}));
+    EXPECT_EQ(timesOf(reader, 7, 0), (Times{0, 1000, 2000}));
 }
 
 TEST(TrackParser, TimesCountInTheTracksOwnTimeScale)
@@ -187,10 +189,29 @@ TEST(TrackParser, TimesCountInTheTracksOwnTimeScale)
     track.duration = 1500;
     track.edits = std::vector<EditSpec>{{500, -1, 1}, {1000, 0, 1}};
     OpenFile file(SequenceFileBuilder::build(sequence({track})));
-    EXPECT_EQ(timesOf(file.reader, 1, 0), (std::vector<std::uint32_t>{500}));
-    EXPECT_EQ(timesOf(file.reader, 1, 1), (std::vector<std::uint32_t>{833}));
-    EXPECT_EQ(timesOf(file.reader, 1, 2), (std::vector<std::uint32_t>{1166}));
+    EXPECT_EQ(timesOf(file.reader, 1, 0), (Times{500}));
+    EXPECT_EQ(timesOf(file.reader, 1, 1), (Times{833}));
+    EXPECT_EQ(timesOf(file.reader, 1, 2), (Times{1166}));
     EXPECT_FLOAT_EQ(file.reader.getPlaybackDurationInSecs(1), 1.5f);
+}
+
+TEST(TrackParser, TimesPastFiftyDaysKeepEveryMillisecond)
+{
+    // One frame a month, counted in seconds: the third is shown after 60 days,
+    // 5184000000 ms, past the 32 bits of milliseconds.
+    TrackSpec track = plainTrack();
+    track.mediaTimeScale = 1;
+    track.timeToSample = {{3, 30 * 86400}};
+    track.duration = 90ull * 86400 * 1000;
+    OpenFile file(SequenceFileBuilder::build(sequence({track})));
+    constexpr ImageFileReaderInterface::Timestamp sixtyDays = 60ull * 86400 * 1000;
+    EXPECT_EQ(timesOf(file.reader, 1, 2), (Times{sixtyDays}));
+    ImageFileReaderInterface::TimestampMap timeline;
+    file.reader.getItemTimestamps(1, timeline);
+    EXPECT_EQ(timeline, (ImageFileReaderInterface::TimestampMap{{0, 0}, {sixtyDays / 2, 1}, {sixtyDays, 2}}));
+    ImageFileReaderInterface::IdTimePairs order;
+    file.reader.getItemsInDecodingOrder(1, order);
+    EXPECT_EQ(order, (ImageFileReaderInterface::IdTimePairs{{0, 0}, {1, sixtyDays / 2}, {2, sixtyDays}}));
 }
 
 TEST(TrackParser, UnknownDurationTakesTheMeanSampleInterval)
@@ -216,7 +237,7 @@ TEST(TrackParser, DurationsOfVersionOneTrackHeaders)
         std::uint32_t movieTimeScale;
         std::uint64_t duration;
         float seconds;
-        std::vector<std::uint32_t> timesOfLastSample;
+        Times timesOfLastSample;
     };
     const Case cases[] = {
         // Cut to its low 32 bits this would be about 0.85 s.
@@ -233,7 +254,7 @@ TEST(TrackParser, DurationsOfVersionOneTrackHeaders)
         spec.movieTimeScale = c.movieTimeScale;
         OpenFile file(SequenceFileBuilder::build(spec));
         EXPECT_FLOAT_EQ(file.reader.getPlaybackDurationInSecs(1), c.seconds);
-        std::vector<std::uint32_t> times = timesOf(file.reader, 1, 2);
+        Times times = timesOf(file.reader, 1, 2);
         times.resize(std::min<std::size_t>(times.size(), c.timesOfLastSample.size()));
         EXPECT_EQ(times, c.timesOfLastSample);
     }
@@ -312,8 +333,8 @@ TEST(TrackParser, VersionOneMovieHeaderLeavesTheFileReadable)
     std::vector<std::uint8_t> data;
     file.reader.readItemData(root, 1, data);
     EXPECT_EQ(data, exifBlock());
-    EXPECT_EQ(timesOf(file.reader, 1, 0), (std::vector<std::uint32_t>{500}));
-    EXPECT_EQ(timesOf(file.reader, 1, 2), (std::vector<std::uint32_t>{700}));
+    EXPECT_EQ(timesOf(file.reader, 1, 0), (Times{500}));
+    EXPECT_EQ(timesOf(file.reader, 1, 2), (Times{700}));
 }
 
 TEST(TrackParser, TrackFeaturesReferencesAndAlternates)
@@ -385,8 +406,9 @@ TEST(TrackParser, ReferenceSampleGroupsGiveTypesAndDependencies)
 
     ImageFileReaderInterface::IdTimePairs order;
     reader.getItemsInDecodingOrder(1, order);
-    const ImageFileReaderInterface::IdTimePairs expected = {
-        {0, 0}, {0, 0xFFFFFFFF}, {1, 100}, {1, 0xFFFFFFFF}, {2, 200}, {1, 0xFFFFFFFF}, {3, 300}};
+    constexpr auto none = ImageFileReaderInterface::noTime;
+    const ImageFileReaderInterface::IdTimePairs expected = {{0, 0}, {0, none}, {1, 100}, {1, none},
+                                                            {2, 200}, {1, none}, {3, 300}};
     EXPECT_EQ(order, expected);
 
     const TrackProperties& properties = reader.getFileProperties().trackProperties.at(1);
@@ -567,7 +589,7 @@ TEST(TrackParser, SamplesWithoutDecodingTimesAreNeverShown)
     track.timeToSample = {{2, 100}};
     track.duration = 200;
     OpenFile file(SequenceFileBuilder::build(sequence({track})));
-    EXPECT_EQ(timesOf(file.reader, 1, 1), (std::vector<std::uint32_t>{100}));
+    EXPECT_EQ(timesOf(file.reader, 1, 1), (Times{100}));
     EXPECT_TRUE(timesOf(file.reader, 1, 2).empty());
     std::vector<std::uint8_t> data;
     file.reader.readItemData(1, 2, data);

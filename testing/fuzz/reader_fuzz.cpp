@@ -38,7 +38,7 @@ void queryItem(HevcImageFileReader& reader, ContextId context, ItemId item)
 {
     IdVector ids;
     std::vector<std::uint8_t> bytes;
-    std::vector<std::uint32_t> times;
+    std::vector<ImageFileReaderInterface::Timestamp> times;
     ParameterSetMap sets;
     refused([&] { reader.getWidth(context, item); });
     refused([&] { reader.getHeight(context, item); });
