@@ -19,6 +19,12 @@ the media data.
     timelapse.mp4        H.264 16x16, 90 frames one every 10 minutes with
                          B-frames, track time scale 90 kHz: decoding and
                          composition times and the edit in track ticks pass 2^32
+    cut.mp4              H.264 16x16, 29.97 fps with B-frames, cut with
+                         `-ss 0.5 -c copy`: 15 samples lie before the edit's
+                         media time, which is 15 ticks (half a millisecond)
+                         before the first frame shown
+    cut-gop7.mp4         the same with a key frame every 7 frames: one sample
+                         lies before the edit
 
 Usage: python3 make_sequences.py [folder]   (needs ffmpeg with libx264/libx265)
 """
@@ -163,6 +169,13 @@ def main():
                *x264("-preset", "ultrafast", "-bf", "2"), "-video_track_timescale", "90000", *COMMON,
                out("timelapse.mp4"))
         rewrite(out("timelapse.mp4"), [b"msf1", b"avcs"])
+
+        for name, gop in (("cut.mp4", "250"), ("cut-gop7.mp4", "7")):
+            whole = os.path.join(tmp, "whole.mp4")
+            ffmpeg("-f", "lavfi", "-i", "testsrc=size=16x16:rate=30000/1001", "-frames:v", "45",
+                   *x264("-preset", "ultrafast", "-bf", "2", "-g", gop), *COMMON, whole)
+            ffmpeg("-ss", "0.5", "-i", whole, "-c", "copy", *COMMON, out(name))
+            rewrite(out(name), [b"msf1", b"avcs"])
 
 
 if __name__ == "__main__":

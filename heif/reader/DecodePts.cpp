@@ -136,21 +136,23 @@ void DecodePts::dwell(const Edit& edit)
 
 void DecodePts::playRange(const Edit& edit)
 {
-    bool first = true;
-    for (auto it = compositionTimes.lower_bound(edit.mediaTime); it != compositionTimes.end() && it->first < edit.mediaEnd;
-         ++it) {
+    auto it = compositionTimes.lower_bound(edit.mediaTime);
+    if (it == compositionTimes.end() || it->first >= edit.mediaEnd) {
+        return;
+    }
+    // A sample shown from before the edit's media time is left out, as players
+    // drop it: the first sample at or after it begins the edit, and the last
+    // one holds to the edit's end, so the edit keeps its length.
+    const std::uint64_t editEnd = presentationEnd + static_cast<std::uint64_t>(edit.mediaEnd - edit.mediaTime);
+    for (; it != compositionTimes.end() && it->first < edit.mediaEnd; ++it) {
         countStep();
-        if (first && it->first != edit.mediaTime && it != compositionTimes.begin() &&
-            std::prev(it) != compositionTimes.begin()) {
-            show(std::prev(it)->second);
-            presentationEnd += static_cast<std::uint64_t>(it->first - edit.mediaTime);
-        }
-        first = false;
         show(it->second);
         const auto next = std::next(it);
-        const std::int64_t until = next != compositionTimes.end() && next->first <= edit.mediaEnd ? next->first : edit.mediaEnd;
-        presentationEnd += static_cast<std::uint64_t>(until - it->first);
+        if (next != compositionTimes.end() && next->first < edit.mediaEnd) {
+            presentationEnd += static_cast<std::uint64_t>(next->first - it->first);
+        }
     }
+    presentationEnd = editEnd;
 }
 
 void DecodePts::show(std::uint32_t sample)

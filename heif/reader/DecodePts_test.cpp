@@ -138,10 +138,13 @@ TEST(DecodePts, EditLists)
         {"dwell before every sample shows nothing", {0, 10}, {{7, -2, 0, 0}}, {}, 7},
         // An empty edit with rate 0 is both an empty edit and a dwell at -1.
         {"empty dwell", {0, 10}, {{4, -1, 0, 0}}, {}, 8},
-        {"lead-in", {0, 10, 20, 30}, {{10, 25, 1, 0}}, {{0, 2}, {5, 3}}, 10},
-        {"no lead-in after a single entry", {0, 10}, {{10, 5, 1, 0}}, {{0, 1}}, 5},
+        // A sample shown from before the media time (20 here) is left out; the
+        // first one after it begins the edit and the last holds to its end.
+        {"sample before the media time", {0, 10, 20, 30}, {{10, 25, 1, 0}}, {{0, 3}}, 10},
+        {"first sample after the media time", {0, 10}, {{10, 5, 1, 0}}, {{0, 1}}, 10},
         {"media time below -1 plays nothing", {0, 10}, {{10, -2, 1, 0}}, {}, 0},
-        {"lead-in, then a later edit", {0, 10, 20, 30}, {{10, 25, 1, 0}, {10, 0, 1, 0}}, {{0, 2}, {5, 3}, {10, 0}}, 20},
+        {"sample before the media time, then a later edit", {0, 10, 20, 30}, {{10, 25, 1, 0}, {10, 0, 1, 0}},
+         {{0, 3}, {10, 0}}, 20},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

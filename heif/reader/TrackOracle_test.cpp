@@ -1,6 +1,7 @@
 // The reader's tracks held against ffprobe's packets for ffmpeg-made files
 // (testdata/make_sequences.py): per track the sample count, and per sample in
-// decoding order its size, file offset and presentation time in milliseconds.
+// decoding order its size, file offset and presentation time in milliseconds;
+// a sample ffprobe discards (it lies before the edit list's start) has no time.
 #include "heif/reader/HevcImageFileReader.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,7 @@ struct Packet
     std::int64_t pts = 0;
     std::uint64_t pos = 0;
     std::uint32_t size = 0;
+    bool discarded = false;
 };
 
 struct ProbedTrack
@@ -79,7 +81,7 @@ struct ProbedTrack
 std::map<std::uint32_t, ProbedTrack> probe(const std::string& path)
 {
     const std::string output = run("ffprobe -v error -show_entries stream=index,id,time_base"
-                                   ":packet=stream_index,pts,pos,size -of compact '" + path + "'");
+                                   ":packet=stream_index,pts,pos,size,flags -of compact '" + path + "'");
     std::map<std::uint32_t, std::uint32_t> trackOfStream;
     std::map<std::uint32_t, ProbedTrack> tracks;
     for (const auto& stream : compactRecords(output, "stream")) {
@@ -92,7 +94,8 @@ std::map<std::uint32_t, ProbedTrack> probe(const std::string& path)
     for (const auto& packet : compactRecords(output, "packet")) {
         ProbedTrack& track = tracks[trackOfStream.at(static_cast<std::uint32_t>(std::stoul(packet.at("stream_index"))))];
         track.packets.push_back({std::stoll(packet.at("pts")), std::stoull(packet.at("pos")),
-                                 static_cast<std::uint32_t>(std::stoul(packet.at("size")))});
+                                 static_cast<std::uint32_t>(std::stoul(packet.at("size"))),
+                                 packet.at("flags").find('D') != std::string::npos});
     }
     return tracks;
 }
@@ -138,7 +141,7 @@ std::vector<std::uint8_t> unitsOfByteStream(const std::vector<std::uint8_t>& str
 TEST(TrackOracle, SamplesMatchFfprobePackets)
 {
     const char* const files[] = {"sequence-hevc.heics", "tracks.mp4", "negative-cts.mp4", "sequence.mov",
-                                 "timelapse.mp4"};
+                                 "timelapse.mp4", "cut.mp4", "cut-gop7.mp4"};
     for (const char* file : files) {
         SCOPED_TRACE(file);
         const std::map<std::uint32_t, ProbedTrack> probed = probe(testdata(file));
@@ -156,16 +159,23 @@ TEST(TrackOracle, SamplesMatchFfprobePackets)
 
             ImageFileReaderInterface::TimestampMap timeline;
             reader.getItemTimestamps(trackId, timeline);
-            EXPECT_EQ(timeline.size(), track.packets.size()) << "every sample shown once";
+            const auto shown = std::count_if(track.packets.begin(), track.packets.end(),
+                                             [](const Packet& packet) { return !packet.discarded; });
+            EXPECT_EQ(timeline.size(), static_cast<std::size_t>(shown)) << "every sample shown once";
 
             for (std::uint32_t i = 0; i < samples.size(); ++i) {
                 SCOPED_TRACE("sample " + std::to_string(i));
                 const Packet& packet = track.packets[i];
                 std::vector<ImageFileReaderInterface::Timestamp> times;
                 reader.getTimestampsOfItem(trackId, i, times);
-                ASSERT_EQ(times.size(), 1u);
-                EXPECT_EQ(times[0], packet.pts * 1000 * track.timeBaseNum / track.timeBaseDen);
-                EXPECT_EQ(timeline[times[0]], i);
+                if (packet.discarded) {
+                    EXPECT_TRUE(times.empty());
+                } else {
+                    ASSERT_EQ(times.size(), 1u);
+                    const std::int64_t ms = packet.pts * 1000 * track.timeBaseNum / track.timeBaseDen;
+                    EXPECT_EQ(times[0], static_cast<ImageFileReaderInterface::Timestamp>(ms));
+                    EXPECT_EQ(timeline[times[0]], i);
+                }
 
                 // Offset and size: the bytes read are the packet's NAL units.
                 std::vector<std::uint8_t> data;
