@@ -79,6 +79,7 @@ void HevcImageFileReader::isInitialized() const
 void HevcImageFileReader::readStream()
 {
     mState = State::Initializing;
+    forgetMovie();
     std::istream& input = *mInputStream;
     mInputEnd = RootBoxReader::measureEnd(input);
     RootBoxReader boxes(input, mInputEnd);
@@ -126,6 +127,26 @@ void HevcImageFileReader::readStream()
     computeFileFeatures();
     publishFileProperties();
     mState = State::Ready;
+}
+
+// A second initialize parses again on top of the records, as for the root
+// meta box, which gets a new context ID. Tracks come back under their own IDs,
+// so the ones read before give way instead of being taken for a clash.
+void HevcImageFileReader::forgetMovie()
+{
+    const auto ofTrack = [this](ContextId id) {
+        const auto context = mContextInfo.find(id);
+        return context != mContextInfo.end() && context->second.contextType == ContextType::Track;
+    };
+    std::erase_if(mCodecTypes, [&](const auto& entry) { return ofTrack(entry.first.first); });
+    std::erase_if(mDecoderConfigIds, [&](const auto& entry) { return ofTrack(entry.first.first); });
+    std::erase_if(mParameterSets, [&](const auto& entry) { return ofTrack(entry.first.first); });
+    std::erase_if(mNalLengthSizes, [&](const auto& entry) { return ofTrack(entry.first.first); });
+    std::erase_if(mContextInfo, [](const auto& entry) { return entry.second.contextType == ContextType::Track; });
+    mTrackContextInfo.clear();
+    mTrackProperties.clear();
+    mMovieProperties = MovieProperties();
+    mMatrix.clear();
 }
 
 void HevcImageFileReader::processFileType(BitStream& boxBytes)
@@ -209,6 +230,7 @@ void HevcImageFileReader::storeTrack(TrackRecords&& track)
 
 void HevcImageFileReader::computeFileFeatures()
 {
+    mFileFeatures.clear();  // of the file parsed last, after a second initialize too
     mFileId = static_cast<std::uint32_t>(getNextId(0));
     const auto meta = mMetaContextInfo.find(mMetaBoxProperties.contextId);
     if (meta != mMetaContextInfo.end()) {

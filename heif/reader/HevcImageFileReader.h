@@ -93,6 +93,8 @@ private:
     void isInitialized() const;
 
     void readStream();
+    // Drops the movie and track records of an earlier parse.
+    void forgetMovie();
     void processFileType(BitStream& boxBytes);
     void processMeta(BitStream& boxBytes);
     void processMovie(BitStream& boxBytes);

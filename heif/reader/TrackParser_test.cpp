@@ -214,6 +214,54 @@ TEST(TrackParser, TimesPastFiftyDaysKeepEveryMillisecond)
     EXPECT_EQ(order, (ImageFileReaderInterface::IdTimePairs{{0, 0}, {1, sixtyDays / 2}, {2, sixtyDays}}));
 }
 
+TEST(TrackParser, ASecondInitializeReadsTheTracksAgain)
+{
+    TrackSpec other = plainTrack(1);
+    other.timeToSample = {{3, 50}};
+    other.duration = 150;
+    const Bytes otherBytes = SequenceFileBuilder::build(sequence({other}));
+    std::istringstream otherFile(std::string(otherBytes.begin(), otherBytes.end()));
+    const Bytes noTrackBytes = SequenceFileBuilder::build(sequence({}));
+    std::istringstream noTrackFile(std::string(noTrackBytes.begin(), noTrackBytes.end()));
+    SequenceSpec spec = sequence({plainTrack(1), plainTrack(2)});
+    spec.rootMeta = exifMeta();
+    OpenFile file(SequenceFileBuilder::build(spec));
+    HevcImageFileReader& reader = file.reader;
+
+    // The same file again: the tracks are read anew, not taken for a clash
+    // with themselves, and the root meta box gets a new context.
+    const ContextId firstRoot = reader.getFileProperties().rootLevelMetaBoxProperties.contextId;
+    file.stream.clear();
+    file.stream.seekg(0);
+    reader.initialize(file.stream);
+    EXPECT_EQ(reader.getState(), HevcImageFileReader::State::Ready);
+    const ContextId root = reader.getFileProperties().rootLevelMetaBoxProperties.contextId;
+    EXPECT_NE(root, firstRoot);
+    std::vector<std::uint8_t> data;
+    reader.readItemData(root, 1, data);
+    EXPECT_EQ(data, exifBlock());
+    ImageFileReaderInterface::TimestampMap timeline;
+    reader.getItemTimestamps(2, timeline);
+    EXPECT_EQ(timeline, (ImageFileReaderInterface::TimestampMap{{0, 0}, {100, 1}, {200, 2}}));
+    reader.readItemData(2, 1, data);
+    EXPECT_EQ(data, startCoded(sample(0xA1)));
+    EXPECT_TRUE(reader.getFileProperties().fileFeatures.count(FileFeature::HasImageSequence));
+
+    // Another file: its one track replaces both.
+    reader.initialize(otherFile);
+    EXPECT_EQ(timesOf(reader, 1, 2), (Times{100}));
+    EXPECT_EQ(reader.getFileProperties().trackProperties.size(), 1u);
+    EXPECT_EQ(statusOf([&] { reader.getItemTimestamps(2, timeline); }), ImageFileReaderInterface::INVALID_CONTEXT_ID);
+    ParameterSetMap sets;
+    EXPECT_THROW(reader.getDecoderParameterSets(2, 0, sets), std::out_of_range);
+
+    // A movie without tracks: none is left, nor the file feature of a sequence.
+    reader.initialize(noTrackFile);
+    EXPECT_TRUE(reader.getFileProperties().trackProperties.empty());
+    EXPECT_FALSE(reader.getFileProperties().fileFeatures.count(FileFeature::HasImageSequence));
+    EXPECT_EQ(statusOf([&] { reader.getItemTimestamps(1, timeline); }), ImageFileReaderInterface::INVALID_CONTEXT_ID);
+}
+
 TEST(TrackParser, UnknownDurationTakesTheMeanSampleInterval)
 {
     TrackSpec track = plainTrack();
