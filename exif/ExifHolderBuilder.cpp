@@ -1,12 +1,12 @@
 #include "exif/ExifHolderBuilder.h"
 
+#include "exif/MakerNote.h"
+
 #include <libexif/exif-utils.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace {
@@ -148,30 +148,6 @@ private:
     bool ok_ = true;
 };
 
-// Maker notes whose inner offsets count from the note's own start, or from
-// a TIFF header inside it, so they point at the same bytes wherever the
-// note is put. Others (notes without a header among them) count from the
-// photo's TIFF header and would point at the wrong bytes once moved.
-bool isMovableMakerNote(std::string_view note)
-{
-    using namespace std::string_view_literals;
-    for (const std::string_view header : {"Apple iOS\0"sv, "FUJIFILM"sv, "Nikon\0\x02"sv, "OLYMPUS\0"sv, "OM SYSTEM\0"sv}) {
-        if (note.starts_with(header))
-            return true;
-    }
-    return false;
-}
-
-void writeMakerNote(HolderWriter& w, const std::string& note)
-{
-    if (isMovableMakerNote(note)) {
-        w.text(kIfdExif, 37500, note, EXIF_FORMAT_UNDEFINED, false);
-    } else if (!note.empty()) {
-        std::fprintf(stderr, "Maker note of %zu bytes left out: its offsets would not point at its values once moved\n",
-                     note.size());
-    }
-}
-
 bool nonZero(TiffRational r)
 {
     return r.numerator != 0 || r.denominator != 0;
@@ -240,7 +216,7 @@ void writePixelDimensions(HolderWriter& w, const HeicExifInfo& info)
         w.longValue(kIfdExif, 40963, swapped ? info.pixelXDimension : info.pixelYDimension);
 }
 
-void writeExif(HolderWriter& w, const HeicExifInfo& info)
+void writeExif(HolderWriter& w, const HeicExifInfo& info, MakerNote::Way makerNote)
 {
     constexpr int ifd = HeicExifInfo::kIfdExif;
     if (nonZero(info.exposureTime))
@@ -268,7 +244,10 @@ void writeExif(HolderWriter& w, const HeicExifInfo& info)
         w.rational(kIfdExif, 37386, info.focalLengthRational);
     if (info.has(ifd, 37396))
         w.shorts(kIfdExif, 37396, info.subjectAreaValues);
-    writeMakerNote(w, info.makerNote);
+    // A note libexif rewrites is written in its new form when the holder is
+    // saved; until then the entry holds the source's bytes.
+    if (makerNote == MakerNote::Way::Bytes || makerNote == MakerNote::Way::Rewritten)
+        w.text(kIfdExif, 37500, info.makerNote, EXIF_FORMAT_UNDEFINED, false);
     w.text(kIfdExif, 37521, info.captureSubSecTime, EXIF_FORMAT_ASCII, false);
     w.text(kIfdExif, 37522, info.subSecTimeDigitized, EXIF_FORMAT_ASCII, false);
     w.text(kIfdExif, 40960, info.flashpixVersion, EXIF_FORMAT_UNDEFINED, false);
@@ -374,9 +353,10 @@ ExifData* BuildHeicExifData(const HeicExifInfo& info)
     exif_data_set_data_type(data, EXIF_DATA_TYPE_COMPRESSED);
     exif_data_set_byte_order(data, kOrder);
 
+    const MakerNote::Way makerNote = MakerNote::prepare(data, info);
     HolderWriter writer(data);
     writeIfd0(writer, info);
-    writeExif(writer, info);
+    writeExif(writer, info, makerNote);
     writeGps(writer, info);
     if (!writer.ok()) {
         exif_data_unref(data);

@@ -414,6 +414,8 @@ bool TiffBlockParser::takeExif(const IfdEntry& e)
     case 36864:
         return e.text().empty() || takeText(e, IfdEntry::Undefined, ifd, info_.exifVersion);
     case 37500:
+        if (!e.text().empty() && e.format() == IfdEntry::Undefined)
+            info_.makerNoteOffset = e.count > 4 ? e.valueOrOffset : 0;
         return e.text().empty() || takeText(e, IfdEntry::Undefined, ifd, info_.makerNote);
     case 37121:
         return takeText(e, IfdEntry::Undefined, ifd, info_.componentsConfiguration);

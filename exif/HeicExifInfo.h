@@ -68,6 +68,7 @@ struct HeicExifInfo {
     std::string subjectArea;
     std::vector<uint16_t> subjectAreaValues; // as stored: the holder writes these
     std::string makerNote;
+    uint32_t makerNoteOffset = 0; // where the note's bytes sat, counted from the TIFF header; 0 inline
     uint16_t focalLengthIn35mmFilm = 0;
     uint16_t sceneCaptureType = 0;
     int8_t flashFired = 0;

@@ -330,43 +330,54 @@ std::string tiffRelativeNote(uint8_t order, uint32_t at)
     return std::string(note.begin(), note.end());
 }
 
-Bytes cameraTiff(uint8_t order, const std::string& note)
+Bytes cameraTiff(uint8_t order, const std::string& make, const std::string& note)
 {
     ExifBlockBuilder b(order);
-    b.ascii(0, 271, "Canon").ascii(2, 36867, "2024:06:07 08:09:10").undefined(2, 37500, note);
+    b.ascii(0, 271, make).ascii(2, 36867, "2024:06:07 08:09:10").undefined(2, 37500, note);
     return b.tiff();
 }
 
-// Moved elsewhere in the block, such a note would point at the wrong bytes:
-// the output either has it with the values the source has, or not at all,
-// and everything else arrives.
+// The source's TIFF structure with the note at the place it points from.
+Bytes withTiffRelativeNote(uint8_t order, const std::string& make)
+{
+    const std::string placeholder = "maker note goes here" + std::string(tiffRelativeNote(order, 0).size() - 20, '.');
+    const Bytes first = cameraTiff(order, make, placeholder);
+    const auto at = std::search(first.begin(), first.end(), placeholder.begin(), placeholder.end());
+    return cameraTiff(order, make, tiffRelativeNote(order, static_cast<uint32_t>(at - first.begin())));
+}
+
+// Moved elsewhere in the block, such a note would point at the wrong bytes.
+// libexif knows the first maker's notes and writes them anew for their new
+// place, so the values arrive as the source has them; another maker's note
+// is left out, with a log line. Everything else arrives either way.
 TEST(HeicExif, MakerNoteCountingFromTheTiffHeaderNeverPointsAmiss)
 {
     const TempDir dir;
-    for (const uint8_t order : {uint8_t{0}, uint8_t{1}}) {
-        SCOPED_TRACE(int(order));
-        const std::string placeholder = "maker note goes here" + std::string(tiffRelativeNote(order, 0).size() - 20, '.');
-        const Bytes first = cameraTiff(order, placeholder);
-        const auto at = std::search(first.begin(), first.end(), placeholder.begin(), placeholder.end());
-        ASSERT_NE(at, first.end());
-        const Bytes tiff = cameraTiff(order, tiffRelativeNote(order, static_cast<uint32_t>(at - first.begin())));
-        ASSERT_EQ(tiff.size(), first.size());
+    struct Case {
+        const char* make;
+        bool carried;
+    };
+    for (const Case c : {Case{"Canon", true}, Case{"Maker X", false}}) {
+        for (const uint8_t order : {uint8_t{0}, uint8_t{1}}) {
+            SCOPED_TRACE(testing::Message() << c.make << " order " << int(order));
+            const Bytes tiff = withTiffRelativeNote(order, c.make);
+            Bytes block = kSignature;
+            block.insert(block.end(), tiff.begin(), tiff.end());
+            ExifDataPtr source(exif_data_new());
+            exif_data_load_data(source.get(), block.data(), static_cast<unsigned>(block.size()));
+            const std::vector<std::string> expected = makerNoteValues(source.get());
+            ASSERT_EQ(expected.empty(), !c.carried) << "libexif reads the source's note";
 
-        Bytes block = kSignature;
-        block.insert(block.end(), tiff.begin(), tiff.end());
-        ExifDataPtr source(exif_data_new());
-        exif_data_load_data(source.get(), block.data(), static_cast<unsigned>(block.size()));
-        const std::vector<std::string> expected = makerNoteValues(source.get());
-        ASSERT_FALSE(expected.empty()) << "libexif reads the source's note";
-
-        testing::internal::CaptureStderr();
-        const ExifDataPtr back = throughTheRun(dir, tiff);
-        testing::internal::GetCapturedStderr();
-        ASSERT_TRUE(back);
-        EXPECT_EQ(valueOf(back.get(), EXIF_IFD_0, 271), "Canon");
-        EXPECT_EQ(valueOf(back.get(), EXIF_IFD_EXIF, 36867), "2024:06:07 08:09:10");
-        if (exif_content_get_entry(back->ifd[EXIF_IFD_EXIF], EXIF_TAG_MAKER_NOTE) != nullptr) {
+            testing::internal::CaptureStderr();
+            const ExifDataPtr back = throughTheRun(dir, tiff);
+            const std::string log = testing::internal::GetCapturedStderr();
+            ASSERT_TRUE(back);
+            EXPECT_EQ(valueOf(back.get(), EXIF_IFD_0, 271), c.make);
+            EXPECT_EQ(valueOf(back.get(), EXIF_IFD_EXIF, 36867), "2024:06:07 08:09:10");
+            const bool present = exif_content_get_entry(back->ifd[EXIF_IFD_EXIF], EXIF_TAG_MAKER_NOTE) != nullptr;
+            EXPECT_EQ(present, c.carried);
             EXPECT_EQ(makerNoteValues(back.get()), expected);
+            EXPECT_EQ(log.find("Maker note of 52 bytes left out") != std::string::npos, !c.carried) << log;
         }
     }
 }
