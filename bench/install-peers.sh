@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the programs the benchmarks compare against (never needed to build or test).
 set -euo pipefail
-peers=(imagemagick libheif-examples)
+peers=(imagemagick libheif-examples libvips-tools)
 missing=()
 for p in "${peers[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

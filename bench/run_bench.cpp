@@ -5,10 +5,14 @@
 //
 //   run_bench [samples folder] [repeats]
 //
-// Peers: heif-convert for JPG and PNG, ImageMagick's convert for BMP, TIFF and
-// JPEG 2000 (bench/install-peers.sh installs them). PEER_CONVERT and
-// PEER_HEIF_CONVERT name other binaries.
+// Each format runs against every peer that can write it with the run's own
+// settings (JPEG quality and 4:2:0 sampling, PNG zlib level 2, uncompressed
+// TIFF, lossless JPEG 2000), and the row compares with the fastest of them:
+// heif-convert (JPG only: it cannot set a PNG level), vips and ImageMagick's
+// convert. bench/install-peers.sh installs them; PEER_HEIF_CONVERT, PEER_VIPS
+// and PEER_CONVERT name other binaries.
 
+#include "app/ConversionSettings.h"
 #include "app/ConversionWorker.h"
 #include "app/PlainOutputWriter.h"
 
@@ -25,6 +29,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -168,6 +173,88 @@ std::string envOr(const char* name, const char* fallback)
     return value && *value ? value : fallback;
 }
 
+using Command = std::function<std::vector<std::string>(const std::string& input, const std::string& target)>;
+
+struct Peer {
+    std::string name;
+    Command command;
+};
+
+struct Format {
+    const char* name;
+    const char* peerExtension;
+    std::vector<Peer> peers;
+};
+
+// The settings here must follow what the run writes: the JPG quality is the
+// settings' default, PNG goes out at zlib level 2 (ImageRep), TIFF without
+// compression (Qt's default), JPEG 2000 lossless in 1024-pixel tiles.
+std::vector<Format> formats()
+{
+    const std::string heifConvert = envOr("PEER_HEIF_CONVERT", "heif-convert");
+    const std::string vips = envOr("PEER_VIPS", "vips");
+    const std::string magick = envOr("PEER_CONVERT", "/usr/bin/convert");
+    const std::string quality = std::to_string(ConversionSettings{}.nQuality);
+    const auto vipsCopy = [vips](const std::string& options) {
+        return [vips, options](const std::string& in, const std::string& out) {
+            return std::vector<std::string>{vips, "copy", in, out + "[" + options + "]"};
+        };
+    };
+    const auto convert = [magick](std::vector<std::string> options, const std::string& prefix = "") {
+        return [magick, options, prefix](const std::string& in, const std::string& out) {
+            std::vector<std::string> argv{magick, in};
+            argv.insert(argv.end(), options.begin(), options.end());
+            argv.push_back(prefix + out);
+            return argv;
+        };
+    };
+    return {
+        {"JPG", "jpg",
+         {{"heif-convert", [heifConvert, quality](const std::string& in,
+                                                  const std::string& out) -> std::vector<std::string> {
+               return {heifConvert, "-q", quality, in, out};
+           }},
+          {"vips", vipsCopy("Q=" + quality + ",subsample-mode=on")},
+          {"convert", convert({"-quality", quality, "-sampling-factor", "2x2"})}}},
+        {"PNG", "png",
+         {{"vips", vipsCopy("compression=2,filter=all")},
+          {"convert", convert({"-define", "png:compression-level=2", "-define", "png:compression-filter=5"})}}},
+        {"BMP", "bmp",
+         {{"vips", [vips](const std::string& in, const std::string& out) -> std::vector<std::string> {
+               return {vips, "magicksave", in, out, "--format=BMP3"};
+           }},
+          {"convert", convert({}, "BMP3:")}}},
+        {"TIFF", "tiff", {{"vips", vipsCopy("compression=none")}, {"convert", convert({"-compress", "None"})}}},
+        // ImageMagick cannot set the tile size; quality 100 is its lossless mode.
+        {"JPEG", "jp2",
+         {{"vips", vipsCopy("lossless,tile-width=1024,tile-height=1024,subsample-mode=off")},
+          {"convert", convert({"-quality", "100"})}}},
+    };
+}
+
+std::string wallText(const Result& result)
+{
+    if (!result.ok)
+        return "FAILED";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", result.seconds);
+    return text;
+}
+
+Result timePeer(int times, const fs::path& scratch, const Format& format, const Peer& peer,
+                const std::vector<std::string>& inputs)
+{
+    return repeat(times, scratch, [&](const fs::path& dir) {
+        std::vector<std::vector<std::string>> commands;
+        int index = 0;
+        for (const std::string& input : inputs) {
+            const std::string target = (dir / ("peer" + std::to_string(index++) + "." + format.peerExtension)).string();
+            commands.push_back(peer.command(input, target));
+        }
+        return commands;
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -188,48 +275,42 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::vector<std::string> inputs = samples(folder);
-    const std::string heifConvert = envOr("PEER_HEIF_CONVERT", "heif-convert");
-    const std::string magick = envOr("PEER_CONVERT", "/usr/bin/convert");
     const fs::path scratch = fs::temp_directory_path() / ("run_bench-" + std::to_string(getpid()));
-
-    struct Format {
-        const char* name;
-        const char* peerExtension;
-        bool heifPeer;
-    } formats[] = {{"JPG", "jpg", true}, {"PNG", "png", true}, {"BMP", "bmp", false}, {"TIFF", "tiff", false},
-                   {"JPEG", "jp2", false}};
 
     std::printf("%zu sample(s) from %s, median of %d\n\n", inputs.size(), folder.string().c_str(), times);
     std::printf("%-6s %9s %9s %6s %9s %9s %6s %9s %9s  %s\n", "format", "ours s", "peer s", "ratio", "ours cpu",
-                "peer cpu", "ratio", "ours MiB", "peer MiB", "peer");
+                "peer cpu", "ratio", "ours MiB", "peer MiB", "fastest peer (others: wall s)");
     double jpgSeconds = 0;
     double jpgCpu = 0;
-    for (const Format& format : formats) {
+    for (const Format& format : formats()) {
         const Result ours = repeat(times, scratch, [&](const fs::path& dir) {
             std::vector<std::string> command = {self, "--child", format.name, dir.string()};
             command.insert(command.end(), inputs.begin(), inputs.end());
             return std::vector<std::vector<std::string>>{command};
         });
-        const Result peer = repeat(times, scratch, [&](const fs::path& dir) {
-            std::vector<std::vector<std::string>> commands;
-            int index = 0;
-            for (const std::string& input : inputs) {
-                const std::string target = (dir / ("peer" + std::to_string(index++) + "." + format.peerExtension)).string();
-                if (format.heifPeer)
-                    commands.push_back({heifConvert, "-q", "100", input, target});
-                else
-                    commands.push_back({magick, input, target});
-            }
-            return commands;
-        });
+        std::vector<Result> peers;
+        std::size_t fastest = 0;
+        for (const Peer& peer : format.peers) {
+            peers.push_back(timePeer(times, scratch, format, peer, inputs));
+            const Result& best = peers[fastest];
+            const Result& last = peers.back();
+            if (last.ok && (!best.ok || last.seconds < best.seconds))
+                fastest = peers.size() - 1;
+        }
+        std::string others;
+        for (std::size_t i = 0; i < peers.size(); ++i) {
+            if (i != fastest)
+                others += (others.empty() ? "" : ", ") + format.peers[i].name + " " + wallText(peers[i]);
+        }
+        const Result& peer = peers[fastest];
         if (std::string(format.name) == "JPG") {
             jpgSeconds = ours.seconds;
             jpgCpu = ours.cpuSeconds;
         }
-        std::printf("%-6s %9.3f %9.3f %6.2f %9.3f %9.3f %6.2f %9.1f %9.1f  %s%s\n", format.name, ours.seconds,
+        std::printf("%-6s %9.3f %9.3f %6.2f %9.3f %9.3f %6.2f %9.1f %9.1f  %s (%s)%s\n", format.name, ours.seconds,
                     peer.seconds, ours.seconds / peer.seconds, ours.cpuSeconds, peer.cpuSeconds,
-                    ours.cpuSeconds / peer.cpuSeconds, ours.peakMiB, peer.peakMiB,
-                    format.heifPeer ? "heif-convert" : "convert", ours.ok && peer.ok ? "" : "  (a run FAILED)");
+                    ours.cpuSeconds / peer.cpuSeconds, ours.peakMiB, peer.peakMiB, format.peers[fastest].name.c_str(),
+                    others.c_str(), ours.ok && peer.ok ? "" : "  (a run FAILED)");
     }
     const Result engine = repeat(times, scratch, [&](const fs::path& dir) {
         std::vector<std::string> command = {self, "--child", "engine", dir.string()};
