@@ -13,15 +13,26 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=${FUZZ_BUILD_DIR:-$here/../../build-fuzz}
 jobs=${FUZZ_JOBS:-1}
 
-cmake -S "$here" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" --target "${target}_fuzz" $( [ -f "$here/${target}_seeds.cpp" ] && echo "${target}_seeds" )
-
+config=(-G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 corpus=$build/corpus/$target
 artifacts=$build/artifacts/$target
 mkdir -p "$corpus" "$artifacts"
+
+# Calls for several targets may share the folder: one at a time configures,
+# builds and seeds (ninja's log and deps files take one writer), then each
+# fuzzes on its own. The folder is configured only when it has no build yet or
+# the options changed; ninja re-runs CMake itself when a CMakeLists.txt changes.
+exec 9>"$build/.run.lock"
+flock 9
+if [ ! -f "$build/build.ninja" ] || [ "$(cat "$build/.run-config" 2>/dev/null)" != "${config[*]}" ]; then
+  cmake -S "$here" -B "$build" "${config[@]}" >/dev/null
+  printf '%s\n' "${config[*]}" > "$build/.run-config"
+fi
+cmake --build "$build" --target "${target}_fuzz" $( [ -f "$here/${target}_seeds.cpp" ] && echo "${target}_seeds" )
 if [ -x "$build/${target}_seeds" ]; then
   "$build/${target}_seeds" "$corpus"
 fi
+exec 9>&-
 
 parallel=()
 if [ "$jobs" -gt 1 ]; then
