@@ -40,8 +40,8 @@ int64_t GetFileSize(FILE* file);
 bool JpgAddExif(const char* source, const char* destination, ExifData* exif);
 
 // Leaves entries out of the holder until its block fits one APP1 segment:
-// the maker note first, then the largest binary and text values. Returns
-// the tags left out, in that order; none when the block fits as it is.
+// the maker note first, then the largest values. Returns the tags left
+// out, in that order; none when the block fits as it is.
 std::vector<ExifTag> FitExifToApp1(ExifData* exif);
 
 // The rotation in degrees (0, 90, 180, 270) that the holder's IFD 0

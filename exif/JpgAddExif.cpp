@@ -86,8 +86,9 @@ struct Candidate {
     unsigned int size;
 };
 
-// Values stored beside the directories that carry bytes or text, in the
-// order they give way: the maker note, then the largest first.
+// Values stored beside the directories, in the order they give way: the
+// maker note, then the largest first. Numbers count too: a source's long
+// list of SHORT values would otherwise keep the block too large.
 std::vector<Candidate> leaveOutOrder(ExifData* exif)
 {
     std::vector<Candidate> out;
@@ -95,9 +96,7 @@ std::vector<Candidate> leaveOutOrder(ExifData* exif)
         const ExifContent* content = exif->ifd[ifd];
         for (unsigned i = 0; content != nullptr && i < content->count; ++i) {
             const ExifEntry* e = content->entries[i];
-            const bool bytesOrText = e->format == EXIF_FORMAT_UNDEFINED || e->format == EXIF_FORMAT_ASCII
-                                     || e->format == EXIF_FORMAT_BYTE;
-            if (bytesOrText && e->size > 4)
+            if (e->size > 4)
                 out.push_back({static_cast<ExifIfd>(ifd), e->tag, e->size});
         }
     }

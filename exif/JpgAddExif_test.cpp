@@ -309,12 +309,14 @@ TEST(FitExifToApp1, LeavesOutTheMakerNoteFirstThenTheLargestValues)
         size_t description;
         size_t model;
         std::vector<ExifTag> leftOut;
+        size_t subjectArea = 0;
     };
     const Case cases[] = {
         {"fits as it is", 1000, 1000, 0, {}},
         {"a 65 KB maker note", 65 * 1024, 0, 0, {EXIF_TAG_MAKER_NOTE}},
         {"the note is not enough", 10000, 60000, 8000, {EXIF_TAG_MAKER_NOTE, EXIF_TAG_IMAGE_DESCRIPTION}},
         {"no maker note", 0, 70000, 8000, {EXIF_TAG_IMAGE_DESCRIPTION}},
+        {"a long list of numbers", 1000, 0, 0, {EXIF_TAG_MAKER_NOTE, EXIF_TAG_SUBJECT_AREA}, 35000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,6 +328,8 @@ TEST(FitExifToApp1, LeavesOutTheMakerNoteFirstThenTheLargestValues)
             b.ascii(0, 272, std::string(c.model, 'm'));
         if (c.note)
             b.undefined(2, 37500, makerNote(c.note));
+        if (c.subjectArea)
+            b.shorts(2, 37396, std::vector<uint16_t>(c.subjectArea, 7));
         b.ascii(3, 1, "N").rationals(3, 2, {{43, 1}, {35, 1}, {2309, 100}}).ascii(3, 29, "2025:05:11");
         const ExifDataPtr exif = holderOf(b);
         ASSERT_TRUE(exif);
