@@ -11,18 +11,16 @@ namespace {
 
 constexpr std::uint64_t maxMilliseconds = std::numeric_limits<std::int64_t>::max();
 
-// Whole milliseconds of a tick count; above maxMilliseconds when they do not
-// fit a signed 64-bit time.
-std::uint64_t toMilliseconds(std::uint64_t ticks, std::uint32_t timeScale)
+}  // namespace
+
+std::uint64_t DecodePts::toMilliseconds(std::uint64_t ticks, std::uint32_t timeScale)
 {
     const std::uint64_t whole = ticks / timeScale;
-    if (whole > maxMilliseconds / 1000) {
-        return maxMilliseconds + 1;
+    if (whole > std::numeric_limits<std::uint64_t>::max() / 1000) {
+        return std::numeric_limits<std::uint64_t>::max();
     }
     return whole * 1000 + ticks % timeScale * 1000 / timeScale;
 }
-
-}  // namespace
 
 void DecodePts::setEditListBox(const EditListBox* box)
 {

@@ -39,6 +39,10 @@ public:
     // The length of one pass of the presentation, in media ticks.
     std::uint64_t getSpan() const;
 
+    // Whole milliseconds of `ticks` at `timeScale` (not 0); the largest 64-bit
+    // value when they do not fit.
+    static std::uint64_t toMilliseconds(std::uint64_t ticks, std::uint32_t timeScale);
+
 private:
     struct Edit
     {

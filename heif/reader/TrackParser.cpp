@@ -30,16 +30,6 @@ bool isUnknownDuration(std::uint64_t duration)
                                                         "Track " + std::to_string(trackId) + ": " + what);
 }
 
-// Whole milliseconds of a duration, at most the largest 64-bit value.
-std::uint64_t millisecondsOf(std::uint64_t duration, std::uint32_t timeScale)
-{
-    const std::uint64_t whole = duration / timeScale;
-    if (whole > std::numeric_limits<std::uint64_t>::max() / 1000) {
-        return std::numeric_limits<std::uint64_t>::max();
-    }
-    return whole * 1000 + duration % timeScale * 1000 / timeScale;
-}
-
 // Rounded up, so an edit never ends before the movie time it names; at most
 // the largest signed 64-bit value.
 std::uint64_t toMediaTicks(std::uint64_t movieTicks, std::uint32_t movieTimeScale, std::uint32_t mediaTimeScale)
@@ -161,7 +151,7 @@ void TrackParser::readTiming()
         info.duration = last + (count < 2 ? 1.0 : last / static_cast<double>(count - 1));
     } else {
         info.duration = static_cast<double>(duration) / movieTimeScale;
-        info.pMap = timeline.getTimeLooped(mediaTimeScale, millisecondsOf(duration, movieTimeScale));
+        info.pMap = timeline.getTimeLooped(mediaTimeScale, DecodePts::toMilliseconds(duration, movieTimeScale));
     }
 }
 
