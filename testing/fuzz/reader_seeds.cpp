@@ -111,8 +111,10 @@ int main(int argc, char** argv)
     fs::create_directories(folder);
     writeFile(folder / "built.heic", builtFile());
     writeFile(folder / "depth.heic", readFile(root / "testdata" / "depth.heic"));
-    // The ffmpeg-made image sequences: tracks, edit lists, composition offsets.
-    for (const char* sequence : {"sequence-hevc.heics", "tracks.mp4", "negative-cts.mp4", "sequence.mov"}) {
+    // The ffmpeg-made image sequences: tracks, edit lists, composition offsets,
+    // times past 32 bits and edits that start after samples.
+    for (const char* sequence : {"sequence-hevc.heics", "tracks.mp4", "negative-cts.mp4", "sequence.mov",
+                                 "timelapse.mp4", "cut.mp4", "cut-gop7.mp4"}) {
         writeFile(folder / sequence, readFile(root / "testdata" / sequence));
     }
     for (const char* sample : {"iphone-landscape.heic", "iphone-portrait.heic"}) {
