@@ -18,4 +18,13 @@ void setTextColor(QAbstractButton& button, const QColor& colour)
     button.setPalette(palette);
 }
 
+void setTextColorInEveryState(QAbstractButton& button, const QColor& colour)
+{
+    setTextColor(button, colour);
+    QPalette palette = button.palette();
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, colour);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, colour);
+    button.setPalette(palette);
+}
+
 } // namespace NSButtonExtensions

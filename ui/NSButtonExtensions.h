@@ -10,4 +10,8 @@ namespace NSButtonExtensions {
 // kind of button it is.
 void setTextColor(QAbstractButton& button, const QColor& colour);
 
+// The same, and in the disabled state too: for a title meant to be read
+// while the button is off, such as a countdown.
+void setTextColorInEveryState(QAbstractButton& button, const QColor& colour);
+
 } // namespace NSButtonExtensions

@@ -153,7 +153,8 @@ void NSLoginWindow::codeSent(const std::optional<QString>& message)
     if (window_) {
         CodeBt->setEnabled(false);
         CodeBt->setText(countdownTitle(nCodeTime_));
-        NSButtonExtensions::setTextColor(*CodeBt, Qt::black);
+        // Black on the disabled button too: the greyed text is unreadable on the teal plate.
+        NSButtonExtensions::setTextColorInEveryState(*CodeBt, Qt::black);
     }
     // Replacing the timer stops one a reply to an earlier request started.
     CodeTimer_ = std::make_unique<QTimer>();
@@ -180,7 +181,7 @@ void NSLoginWindow::CodeTimer()
     }
     if (window_) {
         CodeBt->setText(countdownTitle(nCodeTime_));
-        NSButtonExtensions::setTextColor(*CodeBt, Qt::black);
+        NSButtonExtensions::setTextColorInEveryState(*CodeBt, Qt::black);
     }
 }
 

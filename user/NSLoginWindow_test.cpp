@@ -80,6 +80,54 @@ TEST_F(NSLoginWindowTest, CountdownShows120ToZeroAndFreesTheButtonOnTheNextTick)
     EXPECT_EQ(w.codeTimer(), nullptr);
 }
 
+// The code button's face as drawn: dark pixels are strokes of a black title,
+// light ones strokes of a white or greyed one over the teal plate.
+struct TitleInk {
+    int dark = 0;
+    int light = 0;
+};
+
+TitleInk titleInk(QWidget& buttonView)
+{
+    const QImage face = buttonView.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    TitleInk ink;
+    // Inset past the plate's rounded corners.
+    for (int y = 6; y < face.height() - 6; ++y) {
+        for (int x = 6; x < face.width() - 6; ++x) {
+            const QRgb p = face.pixel(x, y);
+            if (qRed(p) < 60 && qGreen(p) < 60 && qBlue(p) < 60)
+                ++ink.dark;
+            else if (qRed(p) > 100)
+                ++ink.light;
+        }
+    }
+    return ink;
+}
+
+TEST_F(NSLoginWindowTest, CountdownTitleIsDrawnBlackOnTheDisabledButton)
+{
+    session(1);
+    NSLoginWindow& w = shown();
+    w.PhoneText->setText(kPhone);
+    w.GetPhoneCodeBtEvent();
+    ASSERT_TRUE(waitForAlerts(1));
+    ASSERT_NE(w.codeTimer(), nullptr);
+    w.codeTimer()->stop(); // ticked by hand below
+    for (int tick = 0; tick < 2; ++tick) {
+        SCOPED_TRACE(w.CodeBt->text().toStdString());
+        ASSERT_FALSE(w.CodeBt->isEnabled());
+        const TitleInk ink = titleInk(*w.CodeBtView);
+        EXPECT_GT(ink.dark, 20);
+        EXPECT_EQ(ink.light, 0) << "the countdown is drawn in a light colour";
+        w.CodeTimer();
+    }
+    while (!w.CodeBt->isEnabled())
+        w.CodeTimer();
+    const TitleInk idle = titleInk(*w.CodeBtView);
+    EXPECT_EQ(idle.dark, 0);
+    EXPECT_GT(idle.light, 20) << "the idle title is white again";
+}
+
 TEST_F(NSLoginWindowTest, SecondReplyReplacesTheRunningCountdown)
 {
     session(1);
