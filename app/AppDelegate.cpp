@@ -7,6 +7,7 @@
 #include "app/ServerBase.h"
 #include "app/ViewController.h"
 #include "platform/Bundle.h"
+#include "platform/InterfaceLanguage.h"
 #include "platform/MachineInfo.h"
 #include "platform/Paths.h"
 #include "platform/StandardStreams.h"
@@ -36,6 +37,13 @@ void refreshAllWindows()
     NSWindowsAbout::shareInstance().RefreshUI();
     NSWindowControllerCheckUpdateApp::shareInstance().RefreshUI();
     AccountWindows::refreshAll();
+}
+
+// Only the Simplified Chinese interface has texts of its own; every other
+// code shows the English table, so the toolkit's texts stay English too.
+QString toolkitLocale(std::int64_t code)
+{
+    return code == kSimplifiedChinese ? QStringLiteral("zh_CN") : QString();
 }
 
 void logToStandardError(const QString& line)
@@ -204,6 +212,7 @@ void AppDelegate::setLanguage(std::int64_t code)
         if (item)
             item->setChecked(false);
     }
+    InterfaceLanguage::use(toolkitLocale(code));
     NSUserInfo& user = NSUserInfo::shareInstance();
     if (code != user.Language()) {
         user.setLanguage(code);

@@ -9,6 +9,7 @@
 #include "app/ViewController.h"
 #include "platform/Bundle.h"
 #include "platform/Defaults.h"
+#include "platform/InterfaceLanguage.h"
 #include "testing/FakeAnalyticsServer.h"
 #include "testing/FakeHttpServer.h"
 #include "testing/ScopedEnvironmentVariable.h"
@@ -26,10 +27,12 @@
 #include <json/json.h>
 
 #include <QDate>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QUrl>
 
@@ -73,6 +76,7 @@ protected:
         NSWindowsAbout::resetShareInstance();
         NSWindowControllerCheckUpdateApp::resetShareInstance();
         Defaults::replaceStandard(nullptr);
+        InterfaceLanguage::use(QString());
     }
 
     // A session in the given language, with a fixed day and hardware address.
@@ -210,6 +214,23 @@ TEST_F(AppDelegateTest, RealSwitchRelabelsConverterAndAboutWindowsSameLanguageLe
     EXPECT_EQ(HomeUserHeadView::shareInstance().NoLoginBt->text(),
               Bundle::main().localizedString(QStringLiteral("NoLogin"), QStringLiteral("GB")));
     AccountWindows::resetAll();
+}
+
+// The toolkit's own texts (standard buttons, open panels) follow the
+// interface: Chinese only for Simplified Chinese, from the launch on.
+TEST_F(AppDelegateTest, ToolkitTextsFollowTheInterfaceLanguage)
+{
+    const struct Case {
+        std::int64_t code;
+        const char* cancel;
+    } cases[] = {{1, "取消"}, {0, "Cancel"}, {1, "取消"}, {2, "Cancel"}, {11, "Cancel"}};
+    startSession(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        delegate->setLanguage(c.code);
+        const QDialogButtonBox box(QDialogButtonBox::Cancel);
+        EXPECT_EQ(box.button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8(c.cancel));
+    }
 }
 
 TEST_F(AppDelegateTest, OnlyEnglishAndSimplifiedChineseItemsSwitchLanguage)

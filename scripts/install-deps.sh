@@ -12,6 +12,8 @@ packages=(
   libheif-dev libde265-dev libjpeg62-turbo-dev libexif-dev libjsoncpp-dev
   # platform layer
   qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins
+  # the toolkit's own texts (standard buttons, file panels) in Chinese
+  qt6-translations-l10n
   # web log-in windows (the engine's helper process is in the -bin package)
   qt6-webengine-dev qt6-webchannel-dev libqt6webenginecore6-bin
   libopenjp2-7-dev fonts-dejavu-core
