@@ -25,6 +25,9 @@ the media data.
                          before the first frame shown
     cut-gop7.mp4         the same with a key frame every 7 frames: one sample
                          lies before the edit
+    cut-2fps.mp4         H.264 16x16, 12 frames at 2 fps, cut with `-ss 1.3
+                         -c copy`: 9 frames shown once; the track header says
+                         4701 ms, the edit 4700 ms (rounded apart)
 
 Usage: python3 make_sequences.py [folder]   (needs ffmpeg with libx264/libx265)
 """
@@ -176,6 +179,12 @@ def main():
                    *x264("-preset", "ultrafast", "-bf", "2", "-g", gop), *COMMON, whole)
             ffmpeg("-ss", "0.5", "-i", whole, "-c", "copy", *COMMON, out(name))
             rewrite(out(name), [b"msf1", b"avcs"])
+
+        whole = os.path.join(tmp, "whole.mp4")
+        ffmpeg("-f", "lavfi", "-i", "testsrc=size=16x16:rate=2", "-frames:v", "12",
+               *x264("-preset", "ultrafast"), *COMMON, whole)
+        ffmpeg("-ss", "1.3", "-i", whole, "-c", "copy", *COMMON, out("cut-2fps.mp4"))
+        rewrite(out("cut-2fps.mp4"), [b"msf1", b"avcs"])
 
 
 if __name__ == "__main__":

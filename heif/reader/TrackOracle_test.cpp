@@ -141,7 +141,7 @@ std::vector<std::uint8_t> unitsOfByteStream(const std::vector<std::uint8_t>& str
 TEST(TrackOracle, SamplesMatchFfprobePackets)
 {
     const char* const files[] = {"sequence-hevc.heics", "tracks.mp4", "negative-cts.mp4", "sequence.mov",
-                                 "timelapse.mp4", "cut.mp4", "cut-gop7.mp4"};
+                                 "timelapse.mp4", "cut.mp4", "cut-gop7.mp4", "cut-2fps.mp4"};
     for (const char* file : files) {
         SCOPED_TRACE(file);
         const std::map<std::uint32_t, ProbedTrack> probed = probe(testdata(file));

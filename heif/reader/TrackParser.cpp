@@ -71,6 +71,17 @@ EditListBox inMediaTime(const EditListBox& edits, std::uint32_t movieTimeScale, 
     return converted;
 }
 
+// The track header's duration and the edit list are rounded to movie ticks
+// apart, so the duration can exceed one pass of the edits by a tick; a pass
+// that would begin within that tick of the end (widened to whole milliseconds,
+// which both sides lose when truncated) is rounding, not a loop.
+std::uint64_t loopLimit(std::uint64_t duration, std::uint32_t movieTimeScale)
+{
+    const std::uint64_t limit = DecodePts::toMilliseconds(duration, movieTimeScale);
+    const std::uint64_t tickMs = (std::uint64_t{1000} + movieTimeScale - 1) / movieTimeScale;
+    return limit > tickMs ? limit - tickMs : 0;
+}
+
 const EditListBox* editListOf(const TrackBox& track)
 {
     const std::shared_ptr<EditBox> editBox = track.getEditBox();
@@ -151,7 +162,7 @@ void TrackParser::readTiming()
         info.duration = last + (count < 2 ? 1.0 : last / static_cast<double>(count - 1));
     } else {
         info.duration = static_cast<double>(duration) / movieTimeScale;
-        info.pMap = timeline.getTimeLooped(mediaTimeScale, DecodePts::toMilliseconds(duration, movieTimeScale));
+        info.pMap = timeline.getTimeLooped(mediaTimeScale, loopLimit(duration, movieTimeScale));
     }
 }
 

@@ -195,6 +195,46 @@ TEST(TrackParser, TimesCountInTheTracksOwnTimeScale)
     EXPECT_FLOAT_EQ(file.reader.getPlaybackDurationInSecs(1), 1.5f);
 }
 
+TEST(TrackParser, APassBeginningWithinAMovieTickOfTheEndIsNoLoop)
+{
+    // The track header's duration and the edit are rounded to movie ticks
+    // apart: a duration one tick past the edit makes no second pass, two do.
+    struct Case
+    {
+        const char* name;
+        std::uint32_t movieTimeScale;
+        std::uint32_t mediaTimeScale;
+        std::uint32_t delta;  // media ticks between the three samples
+        std::uint32_t edit;   // movie ticks
+        std::uint64_t duration;
+        Times timesOfFirstSample;
+    };
+    const Case cases[] = {
+        {"duration equal to the edit", 1000, 1000, 100, 300, 300, {0}},
+        {"one tick more: rounding", 1000, 1000, 100, 300, 301, {0}},
+        {"two ticks more: a pass 2 ms before the end", 1000, 1000, 100, 300, 302, {0, 300}},
+        // 4700 ms are 77004.8 media ticks: the pass lasts 77005, still 4700 ms.
+        {"a finer media scale, one tick more", 1000, 16384, 8192, 4700, 4701, {0}},
+        {"a finer media scale, two ticks more", 1000, 16384, 8192, 4700, 4702, {0, 4700}},
+        // A tick is 1.67 ms, taken as 2: 181 ticks are 301 ms, 182 are 303.
+        {"a coarser movie scale, one tick more", 600, 600, 60, 181, 182, {0}},
+        {"a coarser movie scale, two ticks more", 600, 600, 60, 181, 183, {0, 301}},
+        {"a loop asked for: three passes, no fourth from rounding", 1000, 1000, 100, 300, 901, {0, 300, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackSpec track = plainTrack();
+        track.mediaTimeScale = c.mediaTimeScale;
+        track.timeToSample = {{3, c.delta}};
+        track.edits = std::vector<EditSpec>{{c.edit, 0, 1}};
+        track.duration = c.duration;
+        SequenceSpec spec = sequence({track});
+        spec.movieTimeScale = c.movieTimeScale;
+        OpenFile file(SequenceFileBuilder::build(spec));
+        EXPECT_EQ(timesOf(file.reader, 1, 0), c.timesOfFirstSample);
+    }
+}
+
 TEST(TrackParser, TimesPastFiftyDaysKeepEveryMillisecond)
 {
     // One frame a month, counted in seconds: the third is shown after 60 days,
