@@ -48,7 +48,8 @@ class GatedEngine {
 public:
     ConversionWorker::Engine engine()
     {
-        return [this](const std::string&, const std::string& output, std::vector<std::string>& written, int32_t) {
+        return [this](const std::string&, const std::string& output, std::vector<std::string>& written,
+                      std::vector<std::string>&, int32_t) {
             ++calls;
             {
                 std::lock_guard lock(mutex);

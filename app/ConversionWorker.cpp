@@ -5,6 +5,7 @@
 
 #include "Heic/Convert/OutputNames.h"
 #include "Heic/Convert/Photoveer.h"
+#include "platform/RegularFile.h"
 #include "user/ServerText.h"
 
 #include <QDebug>
@@ -13,27 +14,29 @@
 
 #include <chrono>
 #include <exception>
+#include <limits>
 #include <thread>
 
 #include <utility>
 
 namespace {
 
-// Only plain files: opening a pipe named like a photo would block the worker
-// for good, and a stop could never end it. `why` says what went wrong.
+// Only plain files, opened once without waiting: a pipe named like a photo
+// would block the worker for good, and a stop could never end it. `why`
+// says what went wrong.
 std::optional<QByteArray> readWhole(const QString& path, QString& why)
 {
-    const QFileInfo info(path);
-    if (!info.isFile()) {
-        why = info.exists() ? QStringLiteral("not a regular file") : QStringLiteral("no such file");
-        return std::nullopt;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    RegularFile file(path);
+    std::optional<QByteArray> bytes = file.readAll(std::numeric_limits<qint64>::max());
+    if (!bytes)
         why = file.errorString();
-        return std::nullopt;
-    }
-    return file.readAll();
+    return bytes;
+}
+
+bool isTaken(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
 }
 
 // Paths may hold line breaks; a long one is still logged whole.
@@ -77,7 +80,9 @@ int32_t engineQuality(const ConversionSettings& settings)
 ConversionWorker::Engine ConversionWorker::defaultEngine()
 {
     return [](const std::string& input, const std::string& output, std::vector<std::string>& written,
-              int32_t quality) { return ::Photoveer(input.c_str(), output.c_str(), written, quality, false); };
+              std::vector<std::string>& failures, int32_t quality) {
+        return ::Photoveer(input.c_str(), output.c_str(), written, failures, quality, false);
+    };
 }
 
 ConversionWorker::Pause ConversionWorker::defaultPause()
@@ -131,49 +136,70 @@ void ConversionWorker::rowFailed(int row, const QString& key, const QString& rea
 void ConversionWorker::convertRow(int row, const ConversionJob& job)
 {
     std::vector<std::string> written;
+    std::vector<std::string> failures;
     const std::string temporary = OutputPaths::temporaryPath(settings_.CachePath).toStdString();
     flags_.currentRow = row;
     RowExit exit(flags_, written, OutputNames::depth(temporary));
 
-    QString why;
-    const std::optional<QByteArray> source = readWhole(job.HeicPath, why);
+    RegularFile input(job.HeicPath);
+    const std::optional<QByteArray> source = input.readAll(std::numeric_limits<qint64>::max());
     if (!source) {
         // A file that is there but cannot be read (permissions) is not "not found".
-        if (QFileInfo(job.HeicPath).isFile())
-            rowFailed(row, QStringLiteral("FileNotReadable"), why);
+        if (input.isOpen() || input.isDenied())
+            rowFailed(row, QStringLiteral("FileNotReadable"), input.errorString());
         else
-            rowFailed(row, QStringLiteral("PathNotFile"), why);
+            rowFailed(row, QStringLiteral("PathNotFile"), input.errorString());
         return;
     }
     std::unique_ptr<OutputWriter> writer = services_.writerFactory(*source, settings_.bExif);
-    if (!services_.engine(job.HeicPath.toStdString(), temporary, written, engineQuality(settings_))) {
+    if (!services_.engine(job.HeicPath.toStdString(), temporary, written, failures, engineQuality(settings_))) {
         rowFailed(row, QStringLiteral("ConversionFailure"), QStringLiteral("the file could not be decoded"));
         return;
     }
-    convertListedFiles(row, job, written, *writer);
+    convertListedFiles(row, job, written, failures, *writer);
 }
 
 // Names go by the second, so two outputs of one name in one folder can meet
 // (rows without the pause, a clock set back, files already there): a taken
 // name is never overwritten, the next second's name is waited for instead.
-std::optional<QString> ConversionWorker::freeName(const QString& folder, const ConversionJob& job, int index,
-                                                  int count) const
+// False when none came up free; `name` is the last one tried either way.
+bool ConversionWorker::freeName(const QString& folder, const ConversionJob& job, int index, int count,
+                                QString& name) const
 {
     constexpr int kTries = 25;
     for (int attempt = 0; attempt < kTries; ++attempt) {
         if (attempt > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const QString stamp = timestamp_();
-        const QString name = OutputPaths::outputName(folder, job.FileName, index, count, stamp, settings_.SaveSuff);
-        const QFileInfo taken(name);
-        if (!taken.exists() && !taken.isSymLink())
-            return name;
+        name = OutputPaths::outputName(folder, job.FileName, index, count, timestamp_(), settings_.SaveSuff);
+        if (!isTaken(name))
+            return true;
     }
-    return std::nullopt;
+    return false;
+}
+
+// Another program (a second instance converting the same photos into the
+// same folder) may take the free name before the write, which never
+// replaces it: another free name is tried then, a few times.
+bool ConversionWorker::putInPlace(OutputFile& file, const QString& folder, const ConversionJob& job, int index,
+                                  int count, OutputWriter& writer, QString& why)
+{
+    constexpr int kWriteTries = 4;
+    for (int attempt = 0; attempt < kWriteTries; ++attempt) {
+        if (!freeName(folder, job, index, count, file.finalPath)) {
+            why = QStringLiteral("%1 is taken").arg(file.finalPath);
+            return false;
+        }
+        if (writer.write(file))
+            return true;
+        if (!isTaken(file.finalPath))
+            break;
+    }
+    why = QStringLiteral("%1 not written").arg(file.finalPath);
+    return false;
 }
 
 void ConversionWorker::convertListedFiles(int row, const ConversionJob& job, const std::vector<std::string>& written,
-                                          OutputWriter& writer)
+                                          const std::vector<std::string>& failures, OutputWriter& writer)
 {
     const int count = static_cast<int>(written.size());
     for (int i = 0; i < count; ++i) {
@@ -181,6 +207,11 @@ void ConversionWorker::convertListedFiles(int row, const ConversionJob& job, con
         QString why = QStringLiteral("empty");
         const std::optional<QByteArray> jpeg = readWhole(temporary, why);
         if (!jpeg || jpeg->isEmpty()) {
+            // A file the engine could not write (a full cache disk) is
+            // missing for the write's own reason.
+            const size_t at = static_cast<size_t>(i);
+            if (at < failures.size() && !failures[at].empty())
+                why = QString::fromLocal8Bit(failures[at]);
             rowFailed(row, QStringLiteral("ConversionFailure"), QStringLiteral("image %1: %2").arg(i).arg(why));
             continue;
         }
@@ -197,16 +228,17 @@ void ConversionWorker::convertListedFiles(int row, const ConversionJob& job, con
                       QStringLiteral("folder %1 cannot be made").arg(folder));
             continue;
         }
-        const std::optional<QString> name = freeName(folder, job, i, count);
-        file.finalPath = name.value_or(QString());
-        const bool ok = name && !file.data.isEmpty() && writer.write(file);
+        bool ok = false;
+        if (file.data.isEmpty())
+            why = QStringLiteral("image %1 could not be made a %2 file").arg(i).arg(settings_.SaveSuff);
+        else
+            ok = putInPlace(file, folder, job, i, count, writer, why);
         QFile::remove(temporary);
         if (ok) {
             ++written_;
             events_.fileWritten(row, file.finalPath);
         } else {
-            rowFailed(row, QStringLiteral("SaveFileFailure"),
-                      QStringLiteral("%1 not written").arg(file.finalPath));
+            rowFailed(row, QStringLiteral("SaveFileFailure"), why);
         }
     }
 }

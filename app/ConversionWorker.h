@@ -21,8 +21,11 @@
 // into the chosen format and size and puts it at its final name.
 class ConversionWorker {
 public:
+    // `failures` gets, beside each name added to `written`, why that file
+    // was not written (empty when it was).
     using Engine = std::function<bool(const std::string& input, const std::string& output,
-                                      std::vector<std::string>& written, int32_t quality)>;
+                                      std::vector<std::string>& written, std::vector<std::string>& failures,
+                                      int32_t quality)>;
     // Waits before each row (one second in the application: it keeps the
     // second-based names of consecutive rows apart).
     using Pause = std::function<void()>;
@@ -55,8 +58,10 @@ private:
     void rowFailed(int row, const QString& key, const QString& reason);
     void convertRow(int row, const ConversionJob& job);
     void convertListedFiles(int row, const ConversionJob& job, const std::vector<std::string>& written,
-                            OutputWriter& writer);
-    std::optional<QString> freeName(const QString& folder, const ConversionJob& job, int index, int count) const;
+                            const std::vector<std::string>& failures, OutputWriter& writer);
+    bool freeName(const QString& folder, const ConversionJob& job, int index, int count, QString& name) const;
+    bool putInPlace(OutputFile& file, const QString& folder, const ConversionJob& job, int index, int count,
+                    OutputWriter& writer, QString& why);
 
     std::vector<ConversionJob> jobs_;
     ConversionSettings settings_;

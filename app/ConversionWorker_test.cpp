@@ -5,6 +5,8 @@
 #include "platform/ImageRep.h"
 #include "testing/BlockingPipe.h"
 #include "testing/ExifFixture.h"
+#include "testing/FifoSwapper.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/HeifFixture.h"
 #include "testing/HeifTestFile.h"
 #include "testing/TempDir.h"
@@ -20,7 +22,9 @@
 #include <QRegularExpression>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -306,7 +310,8 @@ TEST_F(ConversionWorkerTest, EachFailureShowsItsKeyAndTheRunGoesOn)
     // Each failure is logged with the file and the reason, one line each.
     const QStringList lines = log.lines();
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].contains(jobs[0].HeicPath + QStringLiteral(": no such file"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].contains(jobs[0].HeicPath + QStringLiteral(": No such file or directory")))
+        << lines[0].toStdString();
     EXPECT_TRUE(lines[1].contains(jobs[1].HeicPath + QStringLiteral(": the file could not be decoded")))
         << lines[1].toStdString();
     ASSERT_EQ(events.outputs.size(), 1u);
@@ -324,6 +329,47 @@ TEST_F(ConversionWorkerTest, APipeNamedLikeAPhotoIsNoReadableSource)
     const std::vector<std::pair<int, QString>> expected = {{0, "PathNotFile"}};
     EXPECT_EQ(events.failures, expected);
     EXPECT_EQ(events.count, 1);
+}
+
+// The source is looked at and read through one descriptor, here and in the
+// engine: a pipe put at its name meanwhile fails the row at worst.
+TEST_F(ConversionWorkerTest, ASourceSwappedForAPipeWhileItIsReadNeverBlocksTheRun)
+{
+    const ConversionJob photo = source("photo", {{.width = 16, .height = 16}});
+    const ConversionJob after = source("after", {{.width = 16, .height = 16}});
+    settings.SavePath = QString::fromStdString(dir.file("out"));
+    int stamp = 0;
+    timestamp = [&] { return QString::number(++stamp); };
+    const ConversionWorker::Engine engine = services.engine;
+    const struct {
+        const char* name;
+        int rows;
+        bool convert; // else the engine only says it converted, so that many rows go by quickly
+    } cases[] = {{"the worker's read", 3000, false}, {"the engine's read", 40, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        events = Recorder();
+        services.engine = c.convert ? engine : [](auto&&...) { return true; };
+        std::vector<ConversionJob> jobs(static_cast<size_t>(c.rows), photo);
+        jobs.push_back(after);
+        {
+            const testing_support::FifoSwapper swapper(photo.HeicPath.toStdString());
+            auto done = std::async(std::launch::async, [&] { run(jobs); });
+            ASSERT_TRUE(testing_support::endsWithoutBlockingOnPipe(done, swapper.spare(), std::chrono::seconds(60)))
+                << "reading the source blocked on the pipe";
+        }
+        for (const auto& [row, key] : events.failures) {
+            EXPECT_LT(row, c.rows);
+            EXPECT_TRUE(key == "PathNotFile" || key == "ConversionFailure") << key.toStdString();
+        }
+        EXPECT_EQ(events.finishes, 1);
+        EXPECT_EQ(events.count, static_cast<int32_t>(events.outputs.size()));
+        if (!c.convert)
+            continue;
+        EXPECT_EQ(events.failures.size() + events.outputs.size(), jobs.size());
+        ASSERT_FALSE(events.outputs.empty());
+        EXPECT_EQ(events.outputs.back().first, c.rows);
+    }
 }
 
 // A file that exists but may not be read says so, rather than "not found".
@@ -480,11 +526,99 @@ TEST_F(ConversionWorkerTest, AnOutputNameAlreadyTakenIsNeverOverwritten)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("a file of the user's");
     file.close();
+    const LogCapture log;
     run({first});
     const std::vector<std::pair<int, QString>> expected = {{0, "SaveFileFailure"}};
     EXPECT_EQ(events.failures, expected);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].contains(taken + " is taken")) << log.lines()[0].toStdString();
     EXPECT_EQ(readFile(taken), "a file of the user's");
     EXPECT_EQ(events.count, 0);
+    EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
+}
+
+// Stands in for another instance converting the same photo into the same
+// folder: its file appears at the chosen name just before the write.
+class SquattingWriter : public OutputWriter {
+public:
+    SquattingWriter(std::unique_ptr<OutputWriter> writer, int& squats, std::vector<QString>& taken)
+        : writer_(std::move(writer)), squats_(squats), taken_(taken)
+    {
+    }
+    bool write(const OutputFile& file) override
+    {
+        if (squats_ > 0) {
+            --squats_;
+            QFile other(file.finalPath);
+            if (!other.open(QIODevice::NewOnly) || other.write("the other instance's photo") <= 0)
+                return false;
+            taken_.push_back(file.finalPath);
+        }
+        return writer_->write(file);
+    }
+
+private:
+    std::unique_ptr<OutputWriter> writer_;
+    int& squats_;
+    std::vector<QString>& taken_;
+};
+
+TEST_F(ConversionWorkerTest, ANameTakenBeforeTheWriteIsLeftForAnotherFreeName)
+{
+    const ConversionJob photo = source("photo", {{.width = 64, .height = 48}});
+    settings.SavePath = QString::fromStdString(dir.file("out"));
+    const struct {
+        const char* SaveSuff;
+        int squats; // names taken, one before each write
+        bool written;
+    } cases[] = {{"JPG", 1, true}, {"PNG", 2, true}, {"TIFF", 1000, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.SaveSuff);
+        events = Recorder();
+        settings.SaveSuff = c.SaveSuff;
+        int squats = c.squats;
+        std::vector<QString> taken;
+        services.writerFactory = [&](const QByteArray& bytes, bool exif) {
+            return std::make_unique<SquattingWriter>(ExifOutputWriter::factory()(bytes, exif), squats, taken);
+        };
+        int stamp = 1000;
+        timestamp = [&] { return QString::number(++stamp); };
+        const LogCapture log;
+        run({photo});
+        for (const QString& name : taken)
+            EXPECT_EQ(readFile(name), "the other instance's photo");
+        EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
+        if (!c.written) {
+            const std::vector<std::pair<int, QString>> expected = {{0, "SaveFileFailure"}};
+            EXPECT_EQ(events.failures, expected);
+            ASSERT_EQ(log.lines().size(), 1);
+            ASSERT_FALSE(taken.empty());
+            EXPECT_TRUE(log.lines()[0].contains(taken.back() + " not written")) << log.lines()[0].toStdString();
+            continue;
+        }
+        EXPECT_TRUE(events.failures.empty());
+        ASSERT_EQ(events.outputs.size(), 1u);
+        EXPECT_EQ(taken.size(), size_t(c.squats));
+        EXPECT_EQ(events.outputs[0].second, *settings.SavePath + QStringLiteral("/photo_%1.%2").arg(stamp).arg(c.SaveSuff));
+        EXPECT_EQ(ImageRep::decode(readFile(events.outputs[0].second)).size(), QSize(64, 48));
+    }
+}
+
+// The engine could not write its file into a full cache folder: the row is
+// logged with that write's own error, not with the missing file it left.
+TEST_F(ConversionWorkerTest, AFullCacheIsLoggedWithTheWritesOwnError)
+{
+    const std::vector<ConversionJob> jobs = {source("photo", {{}})};
+    const LogCapture log;
+    {
+        const testing_support::FileSizeLimit limit(256);
+        run(jobs);
+    }
+    const std::vector<std::pair<int, QString>> expected = {{0, "ConversionFailure"}};
+    EXPECT_EQ(events.failures, expected);
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines()[0].contains(jobs[0].HeicPath + ": image 0: " + QString::fromLocal8Bit(std::strerror(EFBIG))))
+        << log.lines()[0].toStdString();
     EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
 }
 
@@ -493,8 +627,8 @@ TEST_F(ConversionWorkerTest, ARowThatThrowsFailsAloneAndLeavesNoFiles)
     const std::vector<ConversionJob> jobs = {source("huge", {{}}), source("fine", {{}})};
     const ConversionWorker::Engine engine = ConversionWorker::defaultEngine();
     services.engine = [&](const std::string& input, const std::string& output, std::vector<std::string>& written,
-                          int32_t quality) {
-        const bool ok = engine(input, output, written, quality);
+                          std::vector<std::string>& failures, int32_t quality) {
+        const bool ok = engine(input, output, written, failures, quality);
         if (input.find("huge") != std::string::npos)
             throw std::bad_alloc(); // after the engine has listed its files
         return ok;
@@ -522,9 +656,9 @@ TEST_F(ConversionWorkerTest, TheEngineWorksAtJpgQualityOnlyWhenItsJpegIsTheOutpu
     const ConversionWorker::Engine engine = ConversionWorker::defaultEngine();
     std::vector<int32_t> asked;
     services.engine = [&](const std::string& input, const std::string& output, std::vector<std::string>& written,
-                          int32_t quality) {
+                          std::vector<std::string>& failures, int32_t quality) {
         asked.push_back(quality);
-        return engine(input, output, written, quality);
+        return engine(input, output, written, failures, quality);
     };
     QImage lossless;
     for (const auto& c : cases) {
@@ -578,8 +712,8 @@ TEST_F(ConversionWorkerTest, TheDepthImageTheEngineWritesIsDeletedWithTheRow)
     bool depthSeen = false;
     const ConversionWorker::Engine engine = ConversionWorker::defaultEngine();
     services.engine = [&](const std::string& input, const std::string& output, std::vector<std::string>& written,
-                          int32_t quality) {
-        const bool ok = engine(input, output, written, quality);
+                          std::vector<std::string>& failures, int32_t quality) {
+        const bool ok = engine(input, output, written, failures, quality);
         depthSeen = QFile::exists(QString::fromStdString(dir.file("cache/.Photov/temp-depth.hevc")));
         return ok;
     };

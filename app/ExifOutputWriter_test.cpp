@@ -400,8 +400,8 @@ TEST_F(ExifInTheRun, AFailedInsertionIsAFailedFile)
     settings.SavePath = QString::fromStdString(dir.file("failed"));
     std::vector<std::string> listed;
     run(path, [&listed](const std::string& input, const std::string& output, std::vector<std::string>& written,
-                        int32_t quality) {
-        const bool ok = ConversionWorker::defaultEngine()(input, output, written, quality);
+                        std::vector<std::string>& failures, int32_t quality) {
+        const bool ok = ConversionWorker::defaultEngine()(input, output, written, failures, quality);
         for (const std::string& file : written)
             QDir().mkpath(QString::fromStdString(file + ".exif"));
         listed = written;

@@ -2,11 +2,11 @@
 
 #include "app/NSDazeDiData.h"
 #include "app/SizeText.h"
+#include "platform/RegularFile.h"
 #include "user/ServerText.h"
 
 #include <QDebug>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -17,13 +17,8 @@ namespace {
 // so does anything but a plain file (opening a pipe would block the window).
 uint64_t readableSize(const QString& path)
 {
-    if (!QFileInfo(path).isFile())
-        return 0;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    const qint64 size = file.size();
-    return size > 0 ? static_cast<uint64_t>(size) : 0;
+    const RegularFile file(path);
+    return file.isOpen() && file.size() > 0 ? static_cast<uint64_t>(file.size()) : 0;
 }
 
 } // namespace

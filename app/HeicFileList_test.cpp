@@ -2,6 +2,7 @@
 #include "app/NSDazeDiData.h"
 
 #include "testing/BlockingPipe.h"
+#include "testing/FifoSwapper.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <future>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -98,6 +100,29 @@ TEST(HeicFileList, APipeNamedLikeAPhotoIsListedWithoutBlocking)
         << "adding a pipe blocked";
     ASSERT_TRUE(added.get());
     EXPECT_EQ(list.at(0)->HeicFileSize(), "0.00 byte");
+}
+
+// The size comes from the file that was opened: a pipe put at the name
+// after a look at it is never opened.
+TEST(HeicFileList, APhotoSwappedForAPipeWhileItIsAddedNeverBlocks)
+{
+    testing_support::TempDir dir;
+    const std::string path = dir.file("photo.heic");
+    writeFile(path, 1000);
+    const testing_support::FifoSwapper swapper(path);
+    auto sizes = std::async(std::launch::async, [&] {
+        std::set<QString> seen;
+        for (int i = 0; i < 3000; ++i) {
+            HeicFileList list;
+            list.AddHeicPath(QString::fromStdString(path));
+            seen.insert(list.at(0)->HeicFileSize());
+        }
+        return seen;
+    });
+    ASSERT_TRUE(testing_support::endsWithoutBlockingOnPipe(sizes, swapper.spare(), std::chrono::seconds(30)))
+        << "adding the photo blocked on the pipe";
+    for (const QString& size : sizes.get())
+        EXPECT_TRUE(size == "1000.00 byte" || size == "0.00 byte") << size.toStdString();
 }
 
 TEST(HeicFileList, FolderAddsOnlyItsDirectHeicFiles)

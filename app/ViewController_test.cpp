@@ -428,7 +428,8 @@ TEST_F(ViewControllerTest, ARowLeftWithoutAReportStopsShowingProgress)
     std::atomic<bool> release{false};
     const std::shared_ptr<void> releaseOnExit(nullptr, [&](void*) { release = true; }); // even when an assertion fails
     ConversionWorker::Services services = controller->run().services();
-    services.engine = [&](const std::string&, const std::string&, std::vector<std::string>&, int32_t) {
+    services.engine = [&](const std::string&, const std::string&, std::vector<std::string>&, std::vector<std::string>&,
+                          int32_t) {
         inside = true;
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -537,11 +538,12 @@ TEST_F(ViewControllerTest, DuringARunTheAddButtonAndSettingsAreDisabledAndLookIt
     const std::shared_ptr<void> releaseOnExit(nullptr, [&](void*) { release = true; });
     ConversionWorker::Services services = controller->run().services();
     const ConversionWorker::Engine engine = services.engine;
-    services.engine = [&](const std::string& in, const std::string& out, std::vector<std::string>& written, int32_t q) {
+    services.engine = [&](const std::string& in, const std::string& out, std::vector<std::string>& written,
+                          std::vector<std::string>& failures, int32_t q) {
         inside = true;
         while (!release)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return engine(in, out, written, q);
+        return engine(in, out, written, failures, q);
     };
     controller->run().setServices(services);
     controller->SaveCustomPathBTEvent();

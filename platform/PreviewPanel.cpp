@@ -2,8 +2,8 @@
 
 #include "platform/ImageRep.h"
 #include "platform/Jpeg2000Codec.h"
+#include "platform/RegularFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
@@ -102,16 +102,16 @@ QImage PreviewPanel::loadImage(const QString& path)
 {
     // Devices and pipes report no size and may never end: plain files only,
     // and never more than the limit even if the file grows meanwhile.
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly) || file.size() > kMaxPreviewBytes)
+    RegularFile file(path);
+    if (!file.isOpen() || file.size() > kMaxPreviewBytes)
         return QImage();
-    const QByteArray bytes = file.read(kMaxPreviewBytes + 1);
-    if (bytes.size() > kMaxPreviewBytes)
+    const std::optional<QByteArray> bytes = file.readAll(kMaxPreviewBytes + 1);
+    if (!bytes || bytes->size() > kMaxPreviewBytes)
         return QImage();
-    if (Jpeg2000Codec::isJpeg2000(bytes))
-        return Jpeg2000Codec::decode(bytes);
+    if (Jpeg2000Codec::isJpeg2000(*bytes))
+        return Jpeg2000Codec::decode(*bytes);
     ImageRep::allowEngineSizedImages();
-    return QImage::fromData(bytes);
+    return QImage::fromData(*bytes);
 }
 
 bool PreviewPanel::isVisible() const

@@ -1,6 +1,8 @@
 #include "platform/PreviewPanel.h"
 
 #include "platform/Jpeg2000Codec.h"
+#include "testing/BlockingPipe.h"
+#include "testing/FifoSwapper.h"
 #include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +13,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+
+#include <chrono>
+#include <future>
 
 namespace {
 
@@ -72,6 +77,32 @@ TEST(PreviewPanel, EndlessFilesAreNotReadWhole)
     if (!QFileInfo::exists(QStringLiteral("/dev/zero")))
         GTEST_SKIP() << "no /dev/zero here";
     EXPECT_TRUE(PreviewPanel::loadImage(QStringLiteral("/dev/zero")).isNull());
+}
+
+// What is checked is what is read: a pipe put at the name after a look at
+// it is never opened.
+TEST(PreviewPanel, AFileSwappedForAPipeWhileItIsLoadedNeverBlocks)
+{
+    testing_support::TempDir dir;
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        sample().save(&buffer, "PNG");
+    }
+    const QString path = writeFile(dir, "photo_1.PNG", png);
+    const testing_support::FifoSwapper swapper(path.toStdString());
+    auto loads = std::async(std::launch::async, [&] {
+        int wrong = 0;
+        for (int i = 0; i < 2000; ++i) {
+            const QImage image = PreviewPanel::loadImage(path);
+            wrong += !image.isNull() && image.size() != QSize(24, 16);
+        }
+        return wrong;
+    });
+    ASSERT_TRUE(testing_support::endsWithoutBlockingOnPipe(loads, swapper.spare(), std::chrono::seconds(30)))
+        << "loading the file blocked on the pipe";
+    EXPECT_EQ(loads.get(), 0);
 }
 
 struct Screen : PreviewPanel::Presenter {

@@ -19,6 +19,8 @@ public:
                                        heif_decoding_options* options) const = 0;
     virtual bool encode(const heif_image_handle* handle, const heif_image* image,
                         const std::string& filename) = 0;
+    // Why the last encode returned false: a failed write's own error.
+    virtual const std::string& writeError() const = 0;
 
     static bool hasExifMetaData(const heif_image_handle* handle);
     // The image's first Exif metadata block, or null when there is none or it

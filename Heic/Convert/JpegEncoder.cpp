@@ -21,11 +21,15 @@ const heif_channel kChannelOf[kChannels] = {heif_channel_Y, heif_channel_Cb, hei
 struct ErrorManager {
     jpeg_error_mgr pub;
     jmp_buf jump;
+    int writeErrno; // errno when libjpeg gave up: a failed write's own cause
+    char message[JMSG_LENGTH_MAX];
 };
 
 [[noreturn]] void jumpToHandler(j_common_ptr cinfo)
 {
-    longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+    auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
+    manager->writeErrno = errno;
+    longjmp(manager->jump, 1);
 }
 
 struct Plane {
@@ -125,7 +129,10 @@ bool compress(CompressJob& job)
     j_compress_ptr cinfo = &job.cinfo;
     cinfo->err = jpeg_std_error(&job.error.pub);
     job.error.pub.error_exit = jumpToHandler;
+    job.error.writeErrno = 0;
+    job.error.message[0] = '\0';
     if (setjmp(job.error.jump)) {
+        (*cinfo->err->format_message)(reinterpret_cast<j_common_ptr>(cinfo), job.error.message);
         (*cinfo->err->output_message)(reinterpret_cast<j_common_ptr>(cinfo));
         jpeg_destroy_compress(cinfo);
         return false;
@@ -268,7 +275,8 @@ bool JpegEncoder::encode(const heif_image_handle* handle, const heif_image* imag
     // Written beside the name and renamed over it when complete: a failure
     // leaves whatever was there as it was.
     ReplacingFile output(filename);
-    std::string error;
+    std::string& error = writeError_;
+    error.clear();
     FILE* file = output.open(error);
     if (!file) {
         std::fprintf(stderr, "Can't open %s: %s\n", filename.c_str(), error.c_str());
@@ -292,15 +300,21 @@ bool JpegEncoder::encode(const heif_image_handle* handle, const heif_image* imag
     }
 
     if (heif_image_get_bits_per_pixel(image, heif_channel_Y) != 8) {
-        std::fprintf(stderr, "JPEG writer cannot handle image with >8 bpp.\n");
+        error = "JPEG writer cannot handle image with >8 bpp.";
+        std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
     if (job.width == 0 || job.height == 0 || !loadPlanes(image, job)) {
-        std::fprintf(stderr, "JPEG writer needs a YCbCr 4:2:0 image.\n");
+        error = "JPEG writer needs a YCbCr 4:2:0 image.";
+        std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
-    if (!compress(job))
+    if (!compress(job)) {
+        // A failed write says why in errno; libjpeg's text only guesses.
+        error = std::ferror(file) && job.error.writeErrno != 0 ? std::strerror(job.error.writeErrno)
+                                                                : job.error.message;
         return false;
+    }
     if (!output.commit(error)) {
         std::fprintf(stderr, "Can't write %s: %s\n", filename.c_str(), error.c_str());
         return false;

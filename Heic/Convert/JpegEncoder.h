@@ -36,8 +36,10 @@ public:
     // the whole file is written: a failure leaves what was there as it was.
     bool encode(const heif_image_handle* handle, const heif_image* image,
                 const std::string& filename) override;
+    const std::string& writeError() const override { return writeError_; }
 
 private:
     uint32_t quality_;
     bool writeExif_;
+    std::string writeError_;
 };

@@ -1,5 +1,6 @@
 #include "Heic/Convert/Photoveer.h"
 
+#include "Heic/Convert/HeifInputFile.h"
 #include "Heic/Convert/HeifPtr.h"
 #include "Heic/Convert/JpegEncoder.h"
 #include "Heic/Convert/OutputNames.h"
@@ -8,24 +9,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 constexpr size_t kFileTypeBytes = 12;
-
-struct FileCloser {
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // libheif waits for grid tiles in the order it started them, so with one
 // thread a core, cores stand idle behind a slow tile; half as many threads
@@ -36,27 +26,12 @@ int decodingThreads()
     return static_cast<int>(cores + cores / 2);
 }
 
-// Only a regular file: opening a pipe named like a photo would wait for a
-// writer for good.
-FILE* openRegularFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat status {};
-    FILE* file = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) ? ::fdopen(fd, "rb") : nullptr;
-    if (!file)
-        ::close(fd);
-    return file;
-}
-
 // A file that cannot be opened or is shorter than the check reads is seen
 // with its missing bytes as zeros, which no HEIF brand matches.
-heif_filetype_result checkFileType(const std::string& input, FilePtr& file)
+heif_filetype_result checkFileType(const HeifInputFile& file)
 {
     uint8_t magic[kFileTypeBytes] = {};
-    file.reset(openRegularFile(input));
-    if (file && std::fread(magic, 1, kFileTypeBytes, file.get()) != kFileTypeBytes)
+    if (!file.readStart(magic, kFileTypeBytes))
         std::fill(std::begin(magic), std::end(magic), uint8_t{0});
     return heif_check_filetype(magic, static_cast<int>(kFileTypeBytes));
 }
@@ -91,9 +66,10 @@ bool convertDepth(const heif_image_handle* handle, Encoder& encoder, const std::
 }
 
 // Decodes image `index` and writes it to `name`, then its depth image; false
-// on any failure that ends the conversion.
+// on any failure that ends the conversion. `failure` gets why the image's
+// file was not written.
 bool convertImage(heif_context* context, heif_item_id id, int index, Encoder& encoder,
-                  const std::string& name, const std::string& output)
+                  const std::string& name, const std::string& output, std::string& failure)
 {
     heif_image_handle* rawHandle = nullptr;
     heif_error error = heif_context_get_image_handle(context, id, &rawHandle);
@@ -119,10 +95,12 @@ bool convertImage(heif_context* context, heif_item_id id, int index, Encoder& en
         return false;
     }
     HeifImagePtr image(rawImage);
-    if (encoder.encode(handle.get(), image.get(), name))
+    if (encoder.encode(handle.get(), image.get(), name)) {
         std::printf("Written to %s\n", name.c_str());
-    else
+    } else {
+        failure = encoder.writeError();
         std::fprintf(stderr, "could not write image\n");
+    }
     image.reset();
     if (heif_image_handle_has_depth_image(handle.get()))
         return convertDepth(handle.get(), encoder, output);
@@ -134,13 +112,21 @@ bool convertImage(heif_context* context, heif_item_id id, int index, Encoder& en
 bool Photoveer(const char* input, const char* output, std::vector<std::string>& written,
                int32_t quality, bool writeExif)
 {
+    std::vector<std::string> failures;
+    return Photoveer(input, output, written, failures, quality, writeExif);
+}
+
+bool Photoveer(const char* input, const char* output, std::vector<std::string>& written,
+               std::vector<std::string>& failures, int32_t quality, bool writeExif)
+{
     // A null path is taken as an empty one: it then fails like any unusable path.
     const std::string inputPath(input ? input : "");
     const std::string outputPath(output ? output : "");
     JpegEncoder encoder(quality == -1 ? 100 : quality, writeExif);
 
-    FilePtr file;
-    switch (checkFileType(inputPath, file)) {
+    // Outlives the context, which reads through it while it decodes.
+    HeifInputFile file(inputPath);
+    switch (checkFileType(file)) {
     case heif_filetype_no:
         std::fprintf(stderr, "Input file is not an HEIF/AVIF file\n");
         return false;
@@ -158,7 +144,7 @@ bool Photoveer(const char* input, const char* output, std::vector<std::string>& 
     }
     // Grid images decode their tiles in parallel; the result is the same.
     heif_context_set_max_decoding_threads(context.get(), decodingThreads());
-    const heif_error error = heif_context_read_from_file(context.get(), inputPath.c_str(), nullptr);
+    const heif_error error = file.readInto(context.get());
     if (error.code != heif_error_Ok) {
         std::fprintf(stderr, "Could not read HEIF/AVIF file: %s\n", error.message);
         return false;
@@ -176,7 +162,8 @@ bool Photoveer(const char* input, const char* output, std::vector<std::string>& 
     for (int i = 0; i < m; ++i) {
         const std::string name = m == 1 ? outputPath : OutputNames::numbered(outputPath, i + 1);
         written.push_back(name);
-        if (!convertImage(context.get(), ids[static_cast<size_t>(i)], i, encoder, name, outputPath))
+        failures.emplace_back();
+        if (!convertImage(context.get(), ids[static_cast<size_t>(i)], i, encoder, name, outputPath, failures.back()))
             return false;
     }
     return true;

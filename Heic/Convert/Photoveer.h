@@ -12,3 +12,8 @@
 // image was decoded, even if a file could not be written.
 bool Photoveer(const char* input, const char* output, std::vector<std::string>& written,
                int32_t quality, bool writeExif);
+
+// As above; `failures` gets one entry beside each name added to `written`:
+// why that file was not written (the write's own error), empty when it was.
+bool Photoveer(const char* input, const char* output, std::vector<std::string>& written,
+               std::vector<std::string>& failures, int32_t quality, bool writeExif);

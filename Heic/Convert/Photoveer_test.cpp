@@ -2,7 +2,10 @@
 
 #include "testing/HeifTestFile.h"
 #include "Heic/Convert/JpegTestFile.h"
+#include "testing/BlockingPipe.h"
 #include "testing/ExifFixture.h"
+#include "testing/FifoSwapper.h"
+#include "testing/FileSizeLimit.h"
 #include "testing/HeifFixture.h"
 #include "testing/TempDir.h"
 
@@ -11,9 +14,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -259,6 +265,42 @@ TEST(Photoveer, RefusesAPipeNamedLikeAPhotoWithoutWaitingForIt)
     EXPECT_EQ(outcome.err, "Input file is not an HEIF/AVIF file\n");
 }
 
+// The input is checked and read through one descriptor: a pipe put at its
+// name meanwhile is never opened, so no call waits for a writer.
+TEST(Photoveer, AnInputSwappedForAPipeDuringTheCallNeverWaits)
+{
+    TempDir dir;
+    const std::string input = dir.file("in.heic");
+    HeifFixture::write(input, {.width = 16, .height = 16});
+    // A call that meets the pipe ends at once; the count is of conversions.
+    constexpr int kConversions = 100;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    int converted = 0;
+    int calls = 0;
+    {
+        const testing_support::FifoSwapper swapper(input);
+        auto work = std::async(std::launch::async, [&] {
+            for (; converted < kConversions && std::chrono::steady_clock::now() < deadline; ++calls) {
+                std::vector<std::string> written;
+                converted += Photoveer(input.c_str(), dir.file("out.jpg").c_str(), written, 90, false);
+            }
+        });
+        EXPECT_TRUE(testing_support::endsWithoutBlockingOnPipe(work, swapper.spare(), std::chrono::seconds(30)))
+            << "a conversion waited on the pipe";
+        EXPECT_GT(swapper.swaps(), 0);
+    }
+    testing::internal::GetCapturedStdout();
+    std::istringstream err(testing::internal::GetCapturedStderr());
+    // Each call converted the file or refused the pipe it found, nothing else.
+    int refused = 0;
+    for (std::string line; std::getline(err, line); ++refused)
+        ASSERT_EQ(line, "Input file is not an HEIF/AVIF file");
+    EXPECT_EQ(converted + refused, calls);
+    EXPECT_GT(converted, 0);
+}
+
 TEST(Photoveer, TakesNullPathsAsUnusablePaths)
 {
     TempDir dir;
@@ -297,6 +339,47 @@ TEST(Photoveer, StillSucceedsWhenAFileCannotBeWritten)
     EXPECT_TRUE(run.result);
     EXPECT_EQ(run.written, std::vector<std::string>{output});
     EXPECT_EQ(run.err, "Can't open " + output + ": No such file or directory\ncould not write image\n");
+}
+
+// The caller learns why each listed file was not written: the write's own
+// error, whether the open or a write failed.
+TEST(Photoveer, ReportsWhyEachListedFileWasNotWritten)
+{
+    const struct {
+        const char* name;
+        HeifImageSpec image;
+        const char* folder;
+        size_t sizeLimit; // 0: none
+        std::string failure;
+    } cases[] = {
+        {"written", {.width = 16, .height = 16}, "", 0, ""},
+        {"no folder", {.width = 16, .height = 16}, "missing/", 0, std::strerror(ENOENT)},
+        {"full as libjpeg finishes", {.width = 16, .height = 16}, "", 256, std::strerror(EFBIG)},
+        {"full while libjpeg writes", {.width = 512, .height = 512, .quick = true}, "", 256, std::strerror(EFBIG)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        HeifFixture::write(dir.file("in.heic"), {c.image, c.image});
+        const std::string output = dir.file(std::string(c.folder) + "out.jpg");
+        std::vector<std::string> written;
+        std::vector<std::string> failures;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        bool result = false;
+        {
+            std::optional<testing_support::FileSizeLimit> limit;
+            if (c.sizeLimit)
+                limit.emplace(c.sizeLimit);
+            result = Photoveer(dir.file("in.heic").c_str(), output.c_str(), written, failures, 90, false);
+        }
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(result);
+        EXPECT_EQ(written.size(), 2u);
+        EXPECT_EQ(failures, std::vector<std::string>(2, c.failure));
+        EXPECT_EQ(fs::exists(written.at(0)), c.failure.empty());
+    }
 }
 
 TEST(Photoveer, StopsAtAnImageThatCannotBeDecoded)
