@@ -74,7 +74,14 @@ TEST_F(NSWebLoginWindowTest, SecondLogInStartsWithoutTheFirstOnesCookies)
     w.LoadURL(url("/get"), 2, &delegate);
     ASSERT_TRUE(QTest::qWaitFor([&] { return delegate.received.size() == 2; }, 20000));
     EXPECT_EQ(delegate.received[1].first, QStringLiteral("cookies:"));
-    EXPECT_EQ(pages.requests().back().headers.count("cookie"), 0u);
+    // The first page's icon request rightly carries its cookie and may come
+    // in after the second page on a busy machine: only the second page counts.
+    ASSERT_EQ(pages.requestsFor("/get"), 1u);
+    for (const testing_support::HttpRequest& request : pages.requests()) {
+        if (request.path == "/get") {
+            EXPECT_EQ(request.headers.count("cookie"), 0u);
+        }
+    }
 }
 
 TEST_F(NSWebLoginWindowTest, PopUpsOpenInTheSecondViewAtFullSize)
