@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -20,9 +21,14 @@ void claimLog(int fd, bool startAfresh)
     if (startAfresh && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
         (void)!::ftruncate(fd, 0);  // when it fails, the old lines stay: nothing is lost
     // Shared from now on, so the next instance appends beside us. Another
-    // instance holds the lock alone only while it starts; a file system
-    // without locks leaves the log appended to.
-    for (int attempt = 0; attempt < 50 && ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK; ++attempt)
+    // instance holds the lock alone only between its two calls here, but a
+    // busy machine can stall it there for a while: lines written before it
+    // empties the file would be lost, so wait for it. Only a process stopped
+    // with the lock taken outlasts the wait; the log is appended to then, as
+    // on a file system without locks.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (::flock(fd, LOCK_SH | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR) &&
+           std::chrono::steady_clock::now() < deadline)
         ::usleep(10000);
 }
 

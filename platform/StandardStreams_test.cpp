@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -190,6 +191,44 @@ TEST(StandardStreamsLogTest, LinesArriveAsWrittenAndASecondInstanceNeverEmptiesT
     RunningInstance later(path, "later");
     ASSERT_TRUE(later.started());
     EXPECT_EQ(readAll(path), QByteArray("later\n"));
+}
+
+// An instance that took the log alone to start it afresh and then stalled
+// (a busy machine) before emptying it: what another instance writes meanwhile
+// must come after the emptying, not be wiped by it.
+TEST(StandardStreamsLogTest, AnInstanceStalledWhileStartingAfreshWipesNoLaterInstancesLines)
+{
+    testing_support::TempDir dir;
+    const QString path = QString::fromStdString(dir.file("Photov.log"));
+    int locked[2] = {-1, -1};
+    ASSERT_EQ(::pipe(locked), 0);
+    const pid_t stalled = ::fork();
+    if (stalled == 0) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_APPEND | O_CREAT, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0)
+            ::_exit(2);
+        (void)!::write(locked[1], "l", 1);
+        ::usleep(1500 * 1000);
+        (void)!::ftruncate(fd, 0);
+        (void)!::flock(fd, LOCK_SH);
+        (void)!::write(fd, "stalled\n", 8);
+        ::_exit(0);
+    }
+    ::close(locked[1]);
+    char byte = 0;
+    ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+    ::close(locked[0]);
+
+    RunningInstance second(path, "second");
+    ASSERT_TRUE(second.started());
+    int status = 0;
+    ::waitpid(stalled, &status, 0);
+    EXPECT_EQ(second.end(), 0);
+
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // Both write once the file is emptied, in either order.
+    const QByteArray log = readAll(path);
+    EXPECT_TRUE(log == "stalled\nsecond\n" || log == "second\nstalled\n") << log.toStdString();
 }
 
 TEST(StandardStreamsLogTest, TheFileIsReadableByItsOwnerOnly)
