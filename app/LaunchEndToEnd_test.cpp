@@ -76,7 +76,8 @@ protected:
         QProcess process;
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(PHOTOVEER_EXECUTABLE), {});
-        if (!process.waitForFinished(30000)) {
+        // Generous: a launch on a saturated machine can take many seconds.
+        if (!process.waitForFinished(120000)) {
             process.kill();
             process.waitForFinished();
             ADD_FAILURE() << "photoveer did not quit after its only window was shown and closed";
@@ -164,7 +165,7 @@ TEST_F(LaunchEndToEndTest, RefusedReportsAreLoggedAndSentAgainNextLaunch)
 
 bool waitForLog(const QString& path, const QByteArray& text)
 {
-    for (int i = 0; i < 300; ++i) {
+    for (int i = 0; i < 1200; ++i) {
         if (readAll(path).contains(text))
             return true;
         QThread::msleep(50);
@@ -180,14 +181,17 @@ TEST_F(LaunchEndToEndTest, ASecondInstanceKeepsTheRunningInstancesLog)
     first.setProcessEnvironment(launchEnvironment());
     first.start(QStringLiteral(PHOTOVEER_EXECUTABLE), {});
     ASSERT_TRUE(first.waitForStarted());
+    // The second instance starts only once the first has its log: started
+    // earlier, it would itself start the log afresh.
     const bool logged = waitForLog(logPath(), "【日志】[语言]en_GB\n");
     const QByteArray firstLines = readAll(logPath());
-    EXPECT_TRUE(logged) << firstLines.toStdString();
+    ASSERT_TRUE(logged) << firstLines.toStdString();
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(logPath()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
     EXPECT_EQ(launch(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running) << "the first instance ended early: " << first.readAll().toStdString();
     first.terminate();
     first.waitForFinished(10000);
 
