@@ -16,6 +16,16 @@ protected:
         w.ShowLogin();
         return w;
     }
+    // Asks for a code and stops the countdown's timer, so the test ticks it.
+    bool countdownTickedByHand(NSLoginWindow& w)
+    {
+        w.PhoneText->setText(kPhone);
+        w.GetPhoneCodeBtEvent();
+        if (!waitForAlerts(1) || !w.codeTimer())
+            return false;
+        w.codeTimer()->stop();
+        return true;
+    }
     size_t pageCalls(const FakeAccountServer& server, const std::string& page) const
     {
         size_t n = 0;
@@ -61,11 +71,7 @@ TEST_F(NSLoginWindowTest, CountdownShows120ToZeroAndFreesTheButtonOnTheNextTick)
 {
     session(1);
     NSLoginWindow& w = shown();
-    w.PhoneText->setText(kPhone);
-    w.GetPhoneCodeBtEvent();
-    ASSERT_TRUE(waitForAlerts(1));
-    ASSERT_NE(w.codeTimer(), nullptr);
-    w.codeTimer()->stop(); // ticked by hand below
+    ASSERT_TRUE(countdownTickedByHand(w));
     EXPECT_EQ(w.CodeBt->text(), QStringLiteral("120后再获取"));
     EXPECT_FALSE(w.CodeBt->isEnabled());
     for (int left = 119; left >= 0; --left) {
@@ -108,11 +114,7 @@ TEST_F(NSLoginWindowTest, CountdownTitleIsDrawnBlackOnTheDisabledButton)
 {
     session(1);
     NSLoginWindow& w = shown();
-    w.PhoneText->setText(kPhone);
-    w.GetPhoneCodeBtEvent();
-    ASSERT_TRUE(waitForAlerts(1));
-    ASSERT_NE(w.codeTimer(), nullptr);
-    w.codeTimer()->stop(); // ticked by hand below
+    ASSERT_TRUE(countdownTickedByHand(w));
     for (int tick = 0; tick < 2; ++tick) {
         SCOPED_TRACE(w.CodeBt->text().toStdString());
         ASSERT_FALSE(w.CodeBt->isEnabled());
