@@ -1,6 +1,7 @@
 #include "Heic/Convert/HeifInputFile.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,11 +49,17 @@ int64_t HeifInputFile::position(void* self)
     return static_cast<HeifInputFile*>(self)->position_;
 }
 
+// libheif asks only for bytes below the size seen at the open, and aborts
+// the process when reading image data fails: bytes the file no longer has
+// are given as zeros and the cut is remembered for the caller instead.
 int HeifInputFile::read(void* data, size_t size, void* self)
 {
     auto* file = static_cast<HeifInputFile*>(self);
-    if (!file->readAt(file->position_, data, size))
-        return -1;
+    const size_t got = file->readUpTo(file->position_, data, size);
+    if (got < size) {
+        std::memset(static_cast<uint8_t*>(data) + got, 0, size - got);
+        file->cutShort_ = true;
+    }
     file->position_ += static_cast<int64_t>(size);
     return 0;
 }
@@ -72,18 +79,23 @@ heif_reader_grow_status HeifInputFile::waitForSize(int64_t size, void* self)
 
 bool HeifInputFile::readAt(int64_t offset, void* data, size_t size) const
 {
+    return readUpTo(offset, data, size) == size;
+}
+
+size_t HeifInputFile::readUpTo(int64_t offset, void* data, size_t size) const
+{
     if (fd_ < 0 || offset < 0)
-        return false;
+        return 0;
     auto* bytes = static_cast<uint8_t*>(data);
-    while (size > 0) {
-        const ssize_t got = ::pread(fd_, bytes, size, static_cast<off_t>(offset));
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd_, bytes + done, size - done, static_cast<off_t>(offset));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
-            return false;
-        bytes += got;
+            break;
+        done += static_cast<size_t>(got);
         offset += got;
-        size -= static_cast<size_t>(got);
     }
-    return true;
+    return done;
 }

@@ -25,6 +25,10 @@ public:
     // Reads the file into the context. The context goes on reading image
     // data while it decodes, so this object must outlive it.
     heif_error readInto(heif_context* context);
+    // A read found the file shorter than at the open (cut meanwhile) or
+    // failed: libheif got zeros for the missing bytes, so what it made since
+    // is not the file's.
+    bool cutShort() const { return cutShort_; }
 
 private:
     static int64_t position(void* self);
@@ -32,8 +36,11 @@ private:
     static int seek(int64_t position, void* self);
     static heif_reader_grow_status waitForSize(int64_t size, void* self);
     bool readAt(int64_t offset, void* data, size_t size) const;
+    // The bytes read, fewer only at the file's end or on an error.
+    size_t readUpTo(int64_t offset, void* data, size_t size) const;
 
     int fd_ = -1;
     int64_t size_ = 0;
     int64_t position_ = 0;
+    bool cutShort_ = false;
 };

@@ -36,9 +36,19 @@ heif_filetype_result checkFileType(const HeifInputFile& file)
     return heif_check_filetype(magic, static_cast<int>(kFileTypeBytes));
 }
 
+// The file was cut while libheif read it: the image just decoded holds
+// zeros for the missing bytes and is not written.
+bool cutWhileRead(const HeifInputFile& input)
+{
+    if (input.cutShort())
+        std::fprintf(stderr, "Input file was cut short while it was read\n");
+    return input.cutShort();
+}
+
 // Decodes and writes the depth image of an image that has one; false only
 // when the depth image cannot be read or decoded.
-bool convertDepth(const heif_image_handle* handle, Encoder& encoder, const std::string& output)
+bool convertDepth(const heif_image_handle* handle, Encoder& encoder, const std::string& output,
+                  const HeifInputFile& input)
 {
     heif_item_id id = 0;
     heif_image_handle* rawDepth = nullptr;
@@ -57,6 +67,8 @@ bool convertDepth(const heif_image_handle* handle, Encoder& encoder, const std::
         return false;
     }
     const HeifImagePtr image(rawImage);
+    if (cutWhileRead(input))
+        return false;
     const std::string name = OutputNames::depth(output);
     if (encoder.encode(depth.get(), image.get(), name))
         std::printf("Depth image written to %s\n", name.c_str());
@@ -69,7 +81,8 @@ bool convertDepth(const heif_image_handle* handle, Encoder& encoder, const std::
 // on any failure that ends the conversion. `failure` gets why the image's
 // file was not written.
 bool convertImage(heif_context* context, heif_item_id id, int index, Encoder& encoder,
-                  const std::string& name, const std::string& output, std::string& failure)
+                  const std::string& name, const std::string& output, const HeifInputFile& input,
+                  std::string& failure)
 {
     heif_image_handle* rawHandle = nullptr;
     heif_error error = heif_context_get_image_handle(context, id, &rawHandle);
@@ -95,6 +108,8 @@ bool convertImage(heif_context* context, heif_item_id id, int index, Encoder& en
         return false;
     }
     HeifImagePtr image(rawImage);
+    if (cutWhileRead(input))
+        return false;
     if (encoder.encode(handle.get(), image.get(), name)) {
         std::printf("Written to %s\n", name.c_str());
     } else {
@@ -103,7 +118,7 @@ bool convertImage(heif_context* context, heif_item_id id, int index, Encoder& en
     }
     image.reset();
     if (heif_image_handle_has_depth_image(handle.get()))
-        return convertDepth(handle.get(), encoder, output);
+        return convertDepth(handle.get(), encoder, output, input);
     return true;
 }
 
@@ -149,6 +164,8 @@ bool Photoveer(const char* input, const char* output, std::vector<std::string>& 
         std::fprintf(stderr, "Could not read HEIF/AVIF file: %s\n", error.message);
         return false;
     }
+    if (cutWhileRead(file))
+        return false;
 
     const int count = heif_context_get_number_of_top_level_images(context.get());
     if (count <= 0) {
@@ -163,8 +180,10 @@ bool Photoveer(const char* input, const char* output, std::vector<std::string>& 
         const std::string name = m == 1 ? outputPath : OutputNames::numbered(outputPath, i + 1);
         written.push_back(name);
         failures.emplace_back();
-        if (!convertImage(context.get(), ids[static_cast<size_t>(i)], i, encoder, name, outputPath, failures.back()))
+        if (!convertImage(context.get(), ids[static_cast<size_t>(i)], i, encoder, name, outputPath, file,
+                          failures.back()))
             return false;
     }
-    return true;
+    // Metadata read while writing (the Exif block) may have met the cut too.
+    return !cutWhileRead(file);
 }

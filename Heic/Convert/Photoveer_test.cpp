@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -299,6 +301,51 @@ TEST(Photoveer, AnInputSwappedForAPipeDuringTheCallNeverWaits)
         ASSERT_EQ(line, "Input file is not an HEIF/AVIF file");
     EXPECT_EQ(converted + refused, calls);
     EXPECT_GT(converted, 0);
+}
+
+// Another program rewriting the photo cuts it and fills it again while the
+// conversion reads it. No call takes the process down (libheif aborts on a
+// failed read of image data), and a call that meets bytes gone missing fails
+// instead of writing an image with zeros for them. (A read racing the cut
+// can also get zeros from the system without coming back short; no reader
+// can tell those apart, so the written images are not compared.)
+TEST(Photoveer, AnInputCutWhileReadFailsWithoutTakingTheProcessDown)
+{
+    TempDir dir;
+    const std::string input = dir.file("in.heic");
+    HeifFixture::write(input, {.width = 512, .height = 512, .quick = true});
+    const std::vector<uint8_t> whole = jpeg_test::readBytes(input);
+    const int fd = ::open(input.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    constexpr int kCalls = 300;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::atomic<bool> stop{false};
+    std::atomic<long> cuts{0};
+    std::thread cutter([&] {
+        for (size_t length = 0; !stop; length = (length + whole.size() / 7) % whole.size(), ++cuts) {
+            (void)!::ftruncate(fd, static_cast<off_t>(length));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            (void)!::pwrite(fd, whole.data(), whole.size(), 0);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    int converted = 0;
+    int metTheCut = 0;
+    int calls = 0;
+    for (; calls < kCalls && std::chrono::steady_clock::now() < deadline; ++calls) {
+        const Outcome run = convert(input, dir.file("out.jpg"));
+        converted += run.result;
+        if (run.err.find("Input file was cut short while it was read\n") == std::string::npos)
+            continue;
+        ++metTheCut;
+        EXPECT_FALSE(run.result) << "call " << calls;
+    }
+    stop = true;
+    cutter.join();
+    ::close(fd);
+    EXPECT_GT(cuts, 0);
+    EXPECT_GT(converted, 0);
+    EXPECT_GT(metTheCut, 0) << "no call read across a cut in " << calls << " calls";
 }
 
 TEST(Photoveer, TakesNullPathsAsUnusablePaths)
