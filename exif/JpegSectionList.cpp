@@ -87,6 +87,26 @@ std::uint8_t* copyBytes(JpegSectionList* list, const std::uint8_t* bytes, std::u
     return copy;
 }
 
+// What libexif writes for the payload right after loading it. A twin is
+// saved, not the section's ExifData: saving replaces a maker note libexif
+// knows with its own writing of it (nothing for one it cannot write), and
+// callers read the section's ExifData as the file has it. Without a twin
+// the section is always written by libexif.
+void rememberSerialisation(JpegSection& section, const std::uint8_t* payload, std::uint32_t payloadSize)
+{
+    ExifData* twin = exif_data_new();
+    if (twin == nullptr) {
+        return;
+    }
+    exif_data_load_data(twin, payload, payloadSize);
+    unsigned char* block = nullptr;
+    unsigned int blockSize = 0;
+    exif_data_save_data(twin, &block, &blockSize);
+    exif_data_unref(twin);
+    section.loadedExif = block;
+    section.loadedExifSize = block != nullptr ? blockSize : 0;
+}
+
 // Only APP1 segments with the EXIF header become an ExifData: an XMP packet
 // (also APP1) would otherwise be replaced by an empty EXIF block on saving.
 // libexif takes the payload from its "Exif" header on, so nothing outside the
@@ -102,11 +122,7 @@ bool loadExif(JpegSectionList* list, JpegSection& section, const std::uint8_t* p
         exif_data_log(section.exif, logOf(list));
     }
     exif_data_load_data(section.exif, payload, payloadSize);
-    unsigned char* block = nullptr;
-    unsigned int blockSize = 0;
-    exif_data_save_data(section.exif, &block, &blockSize);
-    section.loadedExif = block;
-    section.loadedExifSize = block != nullptr ? blockSize : 0;
+    rememberSerialisation(section, payload, payloadSize);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "exif/JpegMarker.h"
 
 #include "Heic/Convert/Photoveer.h"
+#include "testing/ExifBlockBuilder.h"
 #include "testing/HeifFixture.h"
 #include "testing/TempDir.h"
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,7 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using testing_support::ExifBlockBuilder;
 using testing_support::HeifFixture;
 using testing_support::HeifImageSpec;
 using testing_support::TempDir;
@@ -495,6 +498,81 @@ TEST(JpegSectionList, ChangedOrSetExifIsWritten)
     jpeg_sections_set_exif_data(reset.get(), same.get());
     EXPECT_NE(save(reset.get()), jpegWithHostComputer());
     EXPECT_TRUE(recorder.lines.empty());
+}
+
+// A JPEG whose EXIF block (Motorola order) has `make` and a maker note.
+Bytes jpegWithMakerNote(const std::string& make, const std::string& note)
+{
+    ExifBlockBuilder b(0);
+    b.ascii(0, 271, make).ascii(2, 36867, "2024:06:07 08:09:10").undefined(2, 37500, note);
+    const Bytes block = b.build();
+    Bytes jpeg{0xFF, 0xD8, 0xFF, 0xE1, static_cast<std::uint8_t>((block.size() + 2) >> 8),
+               static_cast<std::uint8_t>((block.size() + 2) & 0xFF)};
+    jpeg.insert(jpeg.end(), block.begin(), block.end());
+    const Bytes end{0xFF, 0xD9};
+    jpeg.insert(jpeg.end(), end.begin(), end.end());
+    return jpeg;
+}
+
+// A camera's note: one ASCII value behind an offset counted from the TIFF
+// header, with the note itself at `at`.
+std::string tiffRelativeNote(std::uint32_t at)
+{
+    const ExifBlockBuilder b(0);
+    Bytes note;
+    b.put16(note, 1);
+    b.put16(note, 6);
+    b.put16(note, 2);
+    b.put32(note, 8);
+    b.put32(note, at + 18);
+    b.put32(note, 0);
+    const std::string text("IMG:JPG", 8);
+    note.insert(note.end(), text.begin(), text.end());
+    return std::string(note.begin(), note.end());
+}
+
+Bytes jpegWithTiffRelativeNote(const std::string& make)
+{
+    const std::string placeholder(tiffRelativeNote(0).size(), 'Q');
+    const Bytes first = jpegWithMakerNote(make, placeholder);
+    const auto at = std::search(first.begin(), first.end(), placeholder.begin(), placeholder.end());
+    // The TIFF header follows the segment's head and the "Exif" signature.
+    return jpegWithMakerNote(make, tiffRelativeNote(static_cast<std::uint32_t>(at - first.begin()) - 12));
+}
+
+// The ExifData handed out says what the file says: a maker note libexif
+// cannot write back (the phone maker's) or writes for another place (a
+// camera's counting from the TIFF header) keeps its loaded bytes there.
+TEST(JpegSectionList, HandedOutExifKeepsTheMakerNoteAsLoaded)
+{
+    struct Case {
+        const char* name;
+        Bytes jpeg;
+    };
+    const std::string phoneNote("Apple iOS\0\0\1MM\0\1\0\1\0\x09\0\0\0\1\0\0\0\x0F\0\0\0\0", 30);
+    const Case cases[] = {
+        {"phone", jpegWithMakerNote("Apple", phoneNote)},
+        {"camera", jpegWithTiffRelativeNote("Canon")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExifPtr alone(exif_data_new_from_data(c.jpeg.data(), static_cast<unsigned>(c.jpeg.size())));
+        ASSERT_NE(alone, nullptr);
+        ASSERT_NE(exif_data_get_mnote_data(alone.get()), nullptr) << "libexif knows the note";
+        const ExifEntry* loaded = exif_data_get_entry(alone.get(), EXIF_TAG_MAKER_NOTE);
+        ASSERT_NE(loaded, nullptr);
+        const Bytes note(loaded->data, loaded->data + loaded->size);
+
+        LogRecorder recorder;
+        ListPtr list = load(c.jpeg, recorder);
+        ExifPtr exif(jpeg_sections_get_exif_data(list.get()));
+        ASSERT_NE(exif, nullptr);
+        const ExifEntry* handedOut = exif_data_get_entry(exif.get(), EXIF_TAG_MAKER_NOTE);
+        ASSERT_NE(handedOut, nullptr);
+        EXPECT_EQ(handedOut->data ? Bytes(handedOut->data, handedOut->data + handedOut->size) : Bytes(), note);
+        EXPECT_EQ(save(list.get()), c.jpeg);
+        EXPECT_TRUE(recorder.lines.empty());
+    }
 }
 
 TEST(JpegSectionList, DumpNamesEverySection)
