@@ -28,6 +28,10 @@ the media data.
     cut-2fps.mp4         H.264 16x16, 12 frames at 2 fps, cut with `-ss 1.3
                          -c copy`: 9 frames shown once; the track header says
                          4701 ms, the edit 4700 ms (rounded apart)
+    edit-past-media.mp4  H.264 16x16, 8 key frames at 10 fps, with an edit list
+                         written here: 300 ms from the start, 200 ms of media
+                         past the last frame, then the other 500 ms (frames 3
+                         to 7 shown from 500 ms); the track header says 1000 ms
 
 Usage: python3 make_sequences.py [folder]   (needs ffmpeg with libx264/libx265)
 """
@@ -85,9 +89,11 @@ def ccst(all_ref_pics_intra, intra_pred_used, max_ref_per_pic):
     return Node(b"ccst", payload=struct.pack(">II", 0, bits))
 
 
-def rewrite(path, brands, constraints=None):
+def rewrite(path, brands, constraints=None, edits=None):
     data = open(path, "rb").read()
     root = parse(data, 0, len(data))
+    if edits is not None:
+        set_edits(root, edits)
     old_mdat = offset_of(root, b"mdat")
     root = [n for n in root if n.kind not in (b"free", b"wide")]
     for node in root:
@@ -111,6 +117,21 @@ def rewrite(path, brands, constraints=None):
             node.payload = node.payload[:8] + struct.pack(fmt, *(o + shift for o in offsets))
     with open(path, "wb") as out:
         out.write(b"".join(n.bytes() for n in root))
+
+
+def set_edits(root, edits):
+    """Replaces the edit list of the (only) track with version 0 entries
+    (movie ticks, media ticks, rate); the movie and track durations become their sum."""
+    for node in walk(root):
+        if node.kind == b"elst":
+            node.payload = struct.pack(">II", 0, len(edits)) + b"".join(
+                struct.pack(">Iihh", duration, media_time, rate, 0) for duration, media_time, rate in edits)
+        elif node.kind in (b"mvhd", b"tkhd"):
+            if node.payload[0] != 0:
+                raise ValueError("version 1 header")
+            at = 16 if node.kind == b"mvhd" else 20
+            total = struct.pack(">I", sum(duration for duration, _, _ in edits))
+            node.payload = node.payload[:at] + total + node.payload[at + 4:]
 
 
 def offset_of(root, kind):
@@ -185,6 +206,12 @@ def main():
                *x264("-preset", "ultrafast"), *COMMON, whole)
         ffmpeg("-ss", "1.3", "-i", whole, "-c", "copy", *COMMON, out("cut-2fps.mp4"))
         rewrite(out("cut-2fps.mp4"), [b"msf1", b"avcs"])
+
+        # 10 fps at ffmpeg's 10240 ticks a second: a frame every 1024 ticks.
+        ffmpeg("-f", "lavfi", "-i", "testsrc=size=16x16:rate=10", "-frames:v", "8",
+               *x264("-preset", "ultrafast", "-g", "1"), *COMMON, out("edit-past-media.mp4"))
+        rewrite(out("edit-past-media.mp4"), [b"msf1", b"avcs"],
+                edits=[(300, 0, 1), (200, 8 * 1024, 1), (500, 3 * 1024, 1)])
 
 
 if __name__ == "__main__":

@@ -136,6 +136,11 @@ void DecodePts::playRange(const Edit& edit)
 {
     auto it = compositionTimes.lower_bound(edit.mediaTime);
     if (it == compositionTimes.end() || it->first >= edit.mediaEnd) {
+        // No sample begins within the edit (it lies past the media, or between
+        // two samples): nothing is shown, but its time passes as the edit says.
+        if (edit.mediaEnd > edit.mediaTime) {
+            presentationEnd += edit.duration;
+        }
         return;
     }
     // A sample shown from before the edit's media time is left out, as players

@@ -145,6 +145,11 @@ TEST(DecodePts, EditLists)
         {"media time below -1 plays nothing", {0, 10}, {{10, -2, 1, 0}}, {}, 0},
         {"sample before the media time, then a later edit", {0, 10, 20, 30}, {{10, 25, 1, 0}, {10, 0, 1, 0}},
          {{0, 3}, {10, 0}}, 20},
+        // An edit in which no sample begins shows nothing but still lasts its duration.
+        {"edit past the last sample", {0, 10, 20}, {{10, 0, 1, 0}, {5, 100, 1, 0}, {10, 10, 1, 0}},
+         {{0, 0}, {15, 1}}, 25},
+        {"edit between two samples", {0, 10, 20}, {{10, 0, 1, 0}, {4, 13, 1, 0}, {10, 10, 1, 0}},
+         {{0, 0}, {14, 1}}, 24},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

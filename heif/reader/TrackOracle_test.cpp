@@ -97,6 +97,15 @@ std::map<std::uint32_t, ProbedTrack> probe(const std::string& path)
                                  static_cast<std::uint32_t>(std::stoul(packet.at("size"))),
                                  packet.at("flags").find('D') != std::string::npos});
     }
+    // An edit past the media makes ffprobe list the last sample once more,
+    // discarded: a sample is a packet position, so the extra copy goes.
+    for (auto& [trackId, track] : tracks) {
+        std::map<std::uint64_t, int> packetsAt;
+        for (const Packet& packet : track.packets) {
+            ++packetsAt[packet.pos];
+        }
+        std::erase_if(track.packets, [&](const Packet& packet) { return packet.discarded && packetsAt[packet.pos] > 1; });
+    }
     return tracks;
 }
 
@@ -141,7 +150,7 @@ std::vector<std::uint8_t> unitsOfByteStream(const std::vector<std::uint8_t>& str
 TEST(TrackOracle, SamplesMatchFfprobePackets)
 {
     const char* const files[] = {"sequence-hevc.heics", "tracks.mp4", "negative-cts.mp4", "sequence.mov",
-                                 "timelapse.mp4", "cut.mp4", "cut-gop7.mp4", "cut-2fps.mp4"};
+                                 "timelapse.mp4", "cut.mp4", "cut-gop7.mp4", "cut-2fps.mp4", "edit-past-media.mp4"};
     for (const char* file : files) {
         SCOPED_TRACE(file);
         const std::map<std::uint32_t, ProbedTrack> probed = probe(testdata(file));
