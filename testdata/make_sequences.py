@@ -32,6 +32,9 @@ the media data.
                          written here: 300 ms from the start, 200 ms of media
                          past the last frame, then the other 500 ms (frames 3
                          to 7 shown from 500 ms); the track header says 1000 ms
+    loop.mp4             H.264 16x16, 3 frames at 29.97 fps (a pass of 3003
+                         ticks, 100.1 ms), no edit list; the track header says
+                         1102 ms: eleven passes (1101.1 ms), rounded up
 
 Usage: python3 make_sequences.py [folder]   (needs ffmpeg with libx264/libx265)
 """
@@ -89,11 +92,13 @@ def ccst(all_ref_pics_intra, intra_pred_used, max_ref_per_pic):
     return Node(b"ccst", payload=struct.pack(">II", 0, bits))
 
 
-def rewrite(path, brands, constraints=None, edits=None):
+def rewrite(path, brands, constraints=None, edits=None, duration=None):
     data = open(path, "rb").read()
     root = parse(data, 0, len(data))
     if edits is not None:
         set_edits(root, edits)
+    if duration is not None:
+        set_duration(root, duration)
     old_mdat = offset_of(root, b"mdat")
     root = [n for n in root if n.kind not in (b"free", b"wide")]
     for node in root:
@@ -126,12 +131,17 @@ def set_edits(root, edits):
         if node.kind == b"elst":
             node.payload = struct.pack(">II", 0, len(edits)) + b"".join(
                 struct.pack(">Iihh", duration, media_time, rate, 0) for duration, media_time, rate in edits)
-        elif node.kind in (b"mvhd", b"tkhd"):
+    set_duration(root, sum(duration for duration, _, _ in edits))
+
+
+def set_duration(root, duration):
+    """Sets the movie and (only) track durations, in movie ticks."""
+    for node in walk(root):
+        if node.kind in (b"mvhd", b"tkhd"):
             if node.payload[0] != 0:
                 raise ValueError("version 1 header")
             at = 16 if node.kind == b"mvhd" else 20
-            total = struct.pack(">I", sum(duration for duration, _, _ in edits))
-            node.payload = node.payload[:at] + total + node.payload[at + 4:]
+            node.payload = node.payload[:at] + struct.pack(">I", duration) + node.payload[at + 4:]
 
 
 def offset_of(root, kind):
@@ -212,6 +222,10 @@ def main():
                *x264("-preset", "ultrafast", "-g", "1"), *COMMON, out("edit-past-media.mp4"))
         rewrite(out("edit-past-media.mp4"), [b"msf1", b"avcs"],
                 edits=[(300, 0, 1), (200, 8 * 1024, 1), (500, 3 * 1024, 1)])
+
+        ffmpeg("-f", "lavfi", "-i", "testsrc=size=16x16:rate=30000/1001", "-frames:v", "3",
+               *x264("-preset", "ultrafast", "-bf", "0"), "-use_editlist", "0", *COMMON, out("loop.mp4"))
+        rewrite(out("loop.mp4"), [b"msf1", b"avcs"], duration=1102)
 
 
 if __name__ == "__main__":

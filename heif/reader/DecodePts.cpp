@@ -189,34 +189,52 @@ DecodePts::PMap DecodePts::getTime(std::uint32_t timeScale) const
 
 DecodePts::PMap DecodePts::getTimeLooped(std::uint32_t timeScale, std::uint64_t limit) const
 {
-    const PMap onePass = getTime(timeScale);
-    PMap times;
-    if (onePass.empty()) {
-        return times;
+    return getTimeLooped(timeScale, limit, presentationEnd, timeScale);
+}
+
+DecodePts::PMap DecodePts::getTimeLooped(std::uint32_t timeScale, std::uint64_t limit, std::uint64_t passTicks,
+                                         std::uint32_t passTimeScale) const
+{
+    PMap times = getTime(timeScale);
+    if (times.empty() || passTimeScale == 0 || toMilliseconds(passTicks, passTimeScale) == 0) {
+        return times;  // covers a span of 0: one pass only
     }
-    const std::uint64_t spanMs = toMilliseconds(presentationEnd, timeScale);
-    // Offsets stop where they would take the last time past the signed 64-bit range.
-    const auto room = maxMilliseconds - static_cast<std::uint64_t>(onePass.rbegin()->first);
+    // Each time of a later pass is its tick count plus the pass's start made
+    // milliseconds: adding whole milliseconds per pass would drift by the
+    // span's fraction of one, pass after pass.
+    struct Entry
+    {
+        std::uint64_t ms = 0;
+        std::uint64_t rest = 0;  // the fraction of a millisecond, in 1/timeScale
+        std::uint32_t sample = 0;
+    };
+    std::vector<Entry> onePass;
+    for (const auto& [time, sample] : presentationTimes) {
+        const auto ticks = static_cast<std::uint64_t>(time);
+        const std::uint64_t ms = toMilliseconds(ticks, timeScale);
+        if (ms <= maxMilliseconds) {
+            onePass.push_back({ms, ticks % timeScale * 1000 % timeScale, sample});
+        }
+    }
+    // Passes stop where the last time, plus a carried millisecond, would leave the signed 64-bit range.
+    const auto room = maxMilliseconds - static_cast<std::uint64_t>(times.rbegin()->first);
     // Bounded by the entries tried, not the entries kept: passes that overlap
     // (a span shorter than the pass) add next to nothing and would run on.
-    std::uint64_t tried = 0;
-    std::uint64_t offset = 0;
-    for (std::uint64_t pass = 1;; ++pass) {
-        for (const auto& [time, sample] : onePass) {
+    std::uint64_t tried = onePass.size();
+    for (std::uint64_t pass = 1; passTicks <= std::numeric_limits<std::uint64_t>::max() / pass; ++pass) {
+        const std::uint64_t start = passTicks * pass;
+        const std::uint64_t offset = toMilliseconds(start, passTimeScale);
+        if (offset >= room || offset >= limit || tried + onePass.size() > Limits::maxTimelineEntries) {
+            break;
+        }
+        const std::uint64_t offsetRest = start % passTimeScale * 1000 % passTimeScale;
+        for (const Entry& entry : onePass) {
+            // The two fractions add up to a millisecond more when rest/timeScale + offsetRest/passTimeScale >= 1.
+            const bool carry = entry.rest * passTimeScale >= std::uint64_t{timeScale} * (passTimeScale - offsetRest);
             // Passes usually follow each other: the hint makes each insert constant time.
-            times.emplace_hint(times.end(), time + static_cast<std::int64_t>(offset), sample);
+            times.emplace_hint(times.end(), static_cast<std::int64_t>(entry.ms + offset + (carry ? 1 : 0)), entry.sample);
         }
         tried += onePass.size();
-        if (spanMs == 0) {
-            break;  // covers presentationEnd 0: one pass only
-        }
-        if (spanMs > room / pass) {
-            break;
-        }
-        offset = spanMs * pass;
-        if (offset >= limit || tried + onePass.size() > Limits::maxTimelineEntries) {
-            break;
-        }
     }
     return times;
 }

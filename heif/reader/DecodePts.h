@@ -36,6 +36,10 @@ public:
     // below `limit` milliseconds is added whole, until the passes have tried
     // Limits::maxTimelineEntries entries. Empty for a time scale of 0.
     PMap getTimeLooped(std::uint32_t timeScale, std::uint64_t limit) const;
+    // The same with passes `passTicks` at `passTimeScale` apart: an edit
+    // list's length in movie ticks, which its durations in media ticks round up.
+    PMap getTimeLooped(std::uint32_t timeScale, std::uint64_t limit, std::uint64_t passTicks,
+                       std::uint32_t passTimeScale) const;
     // The length of one pass of the presentation, in media ticks.
     std::uint64_t getSpan() const;
 

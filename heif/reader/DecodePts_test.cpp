@@ -226,6 +226,16 @@ TEST(DecodePts, LoopingEnds)
     ASSERT_EQ(pts.getSpan(), 5400000u);
     EXPECT_EQ(pts.getTimeLooped(90000, 100000), (PMap{{0, 0}, {30000, 1}, {60000, 0}, {90000, 1}}));
 
+    // A span of 100.1 ms: the eleventh pass begins at 1001 ms, not 1000.
+    const TimeToSampleBox ntsc = makeStts({{3, 1001}});
+    DecodePts fractional;
+    fractional.setTimeToSampleBox(&ntsc);
+    fractional.unravel();
+    const PMap passes = fractional.getTimeLooped(30000, 1002);
+    ASSERT_EQ(passes.size(), 33u);
+    EXPECT_EQ(*passes.rbegin(), (std::pair<const std::int64_t, std::uint32_t>{1001 + 66, 2}));
+    EXPECT_EQ(passes.count(1001), 1u);
+
     // A span shorter than a millisecond: one pass.
     const TimeToSampleBox tiny = makeStts({{2, 1}});
     DecodePts shortSpan;

@@ -194,3 +194,32 @@ TEST(TrackOracle, SamplesMatchFfprobePackets)
         }
     }
 }
+
+TEST(TrackOracle, LoopedTrackRepeatsFfprobeTimes)
+{
+    // loop.mp4 has no edit list and a track header of eleven passes: pass k
+    // shows each packet k spans later, a span being where ffprobe's stream ends.
+    constexpr std::int64_t passes = 11;
+    const std::string file = testdata("loop.mp4");
+    const std::map<std::uint32_t, ProbedTrack> probed = probe(file);
+    ASSERT_EQ(probed.size(), 1u);
+    const auto& [trackId, track] = *probed.begin();
+    const auto streams = compactRecords(
+        run("ffprobe -v error -show_entries stream=start_pts,duration_ts -of compact '" + file + "'"), "stream");
+    ASSERT_EQ(streams.size(), 1u);
+    const std::int64_t span = std::stoll(streams[0].at("start_pts")) + std::stoll(streams[0].at("duration_ts"));
+
+    HevcImageFileReader reader;
+    reader.initialize(file);
+    for (std::uint32_t i = 0; i < track.packets.size(); ++i) {
+        SCOPED_TRACE("sample " + std::to_string(i));
+        std::vector<ImageFileReaderInterface::Timestamp> expected;
+        for (std::int64_t pass = 0; pass < passes; ++pass) {
+            const std::int64_t ticks = track.packets[i].pts + pass * span;
+            expected.push_back(static_cast<ImageFileReaderInterface::Timestamp>(ticks * 1000 * track.timeBaseNum / track.timeBaseDen));
+        }
+        std::vector<ImageFileReaderInterface::Timestamp> times;
+        reader.getTimestampsOfItem(trackId, i, times);
+        EXPECT_EQ(times, expected);
+    }
+}

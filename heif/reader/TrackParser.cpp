@@ -71,6 +71,21 @@ EditListBox inMediaTime(const EditListBox& edits, std::uint32_t movieTimeScale, 
     return converted;
 }
 
+// The edits' durations added up; at most the largest 64-bit value.
+std::uint64_t movieTicksOf(const EditListBox& edits)
+{
+    std::uint64_t total = 0;
+    for (std::uint32_t i = 0; i < edits.getEntryCount(); ++i) {
+        const std::uint64_t duration = edits.getVersion() == 0 ? edits.getEntryVersion0(i).segment_duration
+                                                               : edits.getEntryVersion1(i).segment_duration;
+        if (duration > std::numeric_limits<std::uint64_t>::max() - total) {
+            return std::numeric_limits<std::uint64_t>::max();
+        }
+        total += duration;
+    }
+    return total;
+}
+
 // The track header's duration and the edit list are rounded to movie ticks
 // apart, so the duration can exceed one pass of the edits by a tick; a pass
 // that would begin within that tick of the end (widened to whole milliseconds,
@@ -143,7 +158,8 @@ void TrackParser::readTiming()
     timeline.setTimeToSampleBox(&sampleTable.getTimeToSampleBox());
     timeline.setCompositionOffsetBox(sampleTable.getCompositionOffsetBox().get());
     EditListBox edits;
-    if (const EditListBox* movieEdits = editListOf(track)) {
+    const EditListBox* movieEdits = editListOf(track);
+    if (movieEdits != nullptr) {
         edits = inMediaTime(*movieEdits, movieTimeScale, mediaTimeScale);
         timeline.setEditListBox(&edits);
     }
@@ -162,7 +178,12 @@ void TrackParser::readTiming()
         info.duration = last + (count < 2 ? 1.0 : last / static_cast<double>(count - 1));
     } else {
         info.duration = static_cast<double>(duration) / movieTimeScale;
-        info.pMap = timeline.getTimeLooped(mediaTimeScale, loopLimit(duration, movieTimeScale));
+        const std::uint64_t limit = loopLimit(duration, movieTimeScale);
+        // With edits a pass lasts as long as they do in movie ticks; in media
+        // ticks each edit is rounded up, which passes would add up.
+        info.pMap = movieEdits != nullptr
+                        ? timeline.getTimeLooped(mediaTimeScale, limit, movieTicksOf(*movieEdits), movieTimeScale)
+                        : timeline.getTimeLooped(mediaTimeScale, limit);
     }
 }
 

@@ -235,6 +235,40 @@ TEST(TrackParser, APassBeginningWithinAMovieTickOfTheEndIsNoLoop)
     }
 }
 
+TEST(TrackParser, LoopPassesBeginAtTheirOwnTimeWithoutDrift)
+{
+    // A pass lasting a fraction of a millisecond more than whole ones: each
+    // pass begins at its tick count made milliseconds, not at whole
+    // milliseconds added up, which would fall behind and squeeze in a pass.
+    struct Case
+    {
+        const char* name;
+        std::uint32_t mediaTimeScale;
+        std::uint32_t delta;  // media ticks between the three samples
+        std::optional<std::vector<EditSpec>> edits;
+        std::uint64_t duration;
+        Times timesOfFirstSample;
+    };
+    const Case cases[] = {
+        // Three samples at 29.97 fps: a pass of 3003 ticks is 100.1 ms; eleven
+        // passes are 1101.1 ms.
+        {"no edit list", 30000, 1001, std::nullopt, 1102, {0, 100, 200, 300, 400, 500, 600, 700, 800, 900, 1001}},
+        // 1002 ms are 601.2 media ticks, rounded up to 602 (1003.3 ms): the
+        // passes follow the edit's 1002 ms.
+        {"an edit rounded up in media ticks", 600, 200, std::vector<EditSpec>{{1002, 0, 1}}, 3006, {0, 1002, 2004}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrackSpec track = plainTrack();
+        track.mediaTimeScale = c.mediaTimeScale;
+        track.timeToSample = {{3, c.delta}};
+        track.edits = c.edits;
+        track.duration = c.duration;
+        OpenFile file(SequenceFileBuilder::build(sequence({track})));
+        EXPECT_EQ(timesOf(file.reader, 1, 0), c.timesOfFirstSample);
+    }
+}
+
 TEST(TrackParser, TimesPastFiftyDaysKeepEveryMillisecond)
 {
     // One frame a month, counted in seconds: the third is shown after 60 days,
