@@ -740,6 +740,45 @@ TEST_F(ConversionWorkerTest, APhotoAboveQtsDefaultLimitBecomesAPng)
     EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
 }
 
+// A photo whose output name is as long as a folder entry may be is written
+// in every way an output reaches its name, and the folder holds only it.
+TEST_F(ConversionWorkerTest, AnOutputNameOfTheLongestLengthIsWritten)
+{
+    const std::string name(237, 'a');
+    HeifImageSpec spec = {.width = 64, .height = 48};
+    spec.exif = testing_support::ExifFixture::item(1, false);
+    const ConversionJob photo = source(name, {spec});
+    timestamp = [] { return QStringLiteral("1700000000000"); };
+    const struct {
+        const char* SaveSuff;
+        float zoom;
+        bool exif;
+    } cases[] = {
+        {"JPG", 1.0f, false}, {"JPG", 0.5f, false}, {"PNG", 1.0f, false}, {"BMP", 0.5f, false},
+        {"JPG", 1.0f, true},  {"JPG", 0.5f, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.SaveSuff << " at " << c.zoom << (c.exif ? " with EXIF" : ""));
+        events = Recorder();
+        settings.SaveSuff = c.SaveSuff;
+        settings.ImageZooming = c.zoom;
+        settings.bExif = c.exif;
+        services.writerFactory = c.exif ? ExifOutputWriter::factory() : PlainOutputWriter::factory();
+        settings.SavePath = QString::fromStdString(dir.file("out"));
+        std::filesystem::remove_all(dir.file("out"));
+        run({photo});
+        EXPECT_TRUE(events.failures.empty());
+        ASSERT_EQ(events.outputs.size(), 1u);
+        const QString fileName = QString::fromStdString(name) + "_1700000000000." + c.SaveSuff;
+        ASSERT_EQ(fileName.size(), 255);
+        EXPECT_EQ(events.outputs[0].second, *settings.SavePath + "/" + fileName);
+        EXPECT_EQ(entries(dir.file("out")), QStringList{fileName});
+        const QSize size = c.zoom < 1.0f ? QSize(32, 24) : QSize(64, 48);
+        EXPECT_EQ(ImageRep::decode(readFile(events.outputs[0].second)).size(), size);
+        EXPECT_TRUE(entries(dir.file("cache/.Photov")).isEmpty());
+    }
+}
+
 TEST_F(ConversionWorkerTest, NoSelectedRowFinishesWithZero)
 {
     run({job("a", false), job("b", false)});

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,13 +14,19 @@
 
 namespace {
 
-// A hidden name beside the target for the bytes on their way.
+// A hidden name beside the target for the bytes on their way. The file name
+// is cut so that the part name fits a folder entry even when the target's
+// name takes the whole length.
 QString partName(const QString& path)
 {
     const QFileInfo target(path);
-    return QStringLiteral("%1/.%2.%3.part")
-        .arg(target.path(), target.fileName())
-        .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    const QString suffix =
+        QStringLiteral(".%1.part").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+    QString name = target.fileName();
+    const qsizetype room = NAME_MAX - 1 - suffix.size();
+    while (!name.isEmpty() && QFile::encodeName(name).size() > room)
+        name.chop(name.back().isLowSurrogate() && name.size() > 1 ? 2 : 1);
+    return QStringLiteral("%1/.%2%3").arg(target.path(), name, suffix);
 }
 
 // Something other than a regular file (a link, pipe, device, folder) is at

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -64,6 +65,37 @@ TEST(AtomicFile, CreateAndMoveNewNeverReplaceWhatIsThere)
     EXPECT_EQ(QFileInfo(fresh).permissions(), QFileInfo(plain.fileName()).permissions());
 
     EXPECT_FALSE(AtomicFile::create(QString::fromStdString(dir.file("fresh.JPG/inner")), "x"));
+}
+
+// The part file beside a name as long as a folder entry may be must still
+// be a valid name itself.
+TEST(AtomicFile, CreatesAndMovesToNamesOfTheLongestLength)
+{
+    const struct {
+        const char* name;
+        QString fileName;
+    } cases[] = {
+        {"ASCII", QString(251, 'a') + ".PNG"},
+        {"two-byte characters", QString(125, QChar(0x00E9)) + "a.PNG"},
+        {"four-byte characters", QString::fromUcs4(std::u32string(62, U'\U0001F600').c_str(), 62) + "aaa.PNG"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(QFile::encodeName(c.fileName).size(), 255);
+        testing_support::TempDir dir;
+        const QString folder = QString::fromStdString(dir.path().string());
+        const QString created = folder + "/" + c.fileName;
+        EXPECT_TRUE(AtomicFile::create(created, "new bytes"));
+        EXPECT_EQ(readFile(created), "new bytes");
+        EXPECT_EQ(entries(dir), QStringList{c.fileName});
+        QFile::remove(created);
+
+        const QString from = folder + "/from.bin";
+        ASSERT_TRUE(AtomicFile::write(from, "moved bytes"));
+        EXPECT_TRUE(AtomicFile::moveNew(from, created));
+        EXPECT_EQ(readFile(created), "moved bytes");
+        EXPECT_EQ(entries(dir), QStringList{c.fileName});
+    }
 }
 
 TEST(AtomicFile, ReplacesOnlyARegularFile)

@@ -475,6 +475,45 @@ TEST(JpegEncoder, ReplacesOnlyARegularFileAtTheName)
     }
 }
 
+// The file is written beside its name first: a name as long as a folder
+// entry may be still gets its file, a regular file there is still replaced,
+// and nothing else is left in the folder.
+TEST(JpegEncoder, WritesNamesOfTheLongestLength)
+{
+    namespace fs = std::filesystem;
+    FixtureImage fixture({.width = 16, .height = 16});
+    const auto image = heif_test::decode420(fixture.handle.get(), false);
+    const struct {
+        const char* name;
+        std::string fileName;
+    } cases[] = {
+        {"ASCII", std::string(251, 'a') + ".jpg"},
+        {"two-byte characters", [] {
+             std::string name;
+             for (int i = 0; i < 125; ++i)
+                 name += "\xC3\xA9";
+             return name + "a.jpg";
+         }()},
+    };
+    for (const auto& c : cases) {
+        for (const bool replacing : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (replacing ? ", replacing a file" : ""));
+            ASSERT_EQ(c.fileName.size(), 255u);
+            const fs::path folder = fixture.dir.path() / "out";
+            fs::remove_all(folder);
+            fs::create_directory(folder);
+            const std::string path = (folder / c.fileName).string();
+            if (replacing)
+                writeText(path, "old");
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(JpegEncoder(100, false).encode(fixture.handle.get(), image.get(), path));
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            EXPECT_EQ(jpeg_test::decodeFile(path).width, 16);
+            EXPECT_EQ(folderEntries(folder), std::vector<std::string>{c.fileName});
+        }
+    }
+}
+
 TEST(JpegEncoder, ReportsAFileThatCannotBeOpened)
 {
     FixtureImage fixture({.width = 16, .height = 16});

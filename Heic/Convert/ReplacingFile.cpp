@@ -1,6 +1,8 @@
 #include "Heic/Convert/ReplacingFile.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -28,14 +30,23 @@ int existingMode(const std::string& path)
     return static_cast<int>(status.st_mode & 0777);
 }
 
-// A hidden, unused name in the folder of `path`.
+// A hidden, unused name in the folder of `path`. The file name is cut (at a
+// character's start) so that the part name fits a folder entry even when the
+// name itself takes the whole length.
 std::string partName(const std::string& path, unsigned long long token)
 {
     const size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%016llx.part", token);
+    const int suffixLength = std::snprintf(suffix, sizeof suffix, ".%016llx.part", token);
+    const size_t room = NAME_MAX - 1 - static_cast<size_t>(suffixLength);
+    if (name.size() > room) {
+        size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        name.resize(cut);
+    }
     return folder + "." + name + suffix;
 }
 
