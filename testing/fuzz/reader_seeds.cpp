@@ -112,9 +112,11 @@ int main(int argc, char** argv)
     writeFile(folder / "built.heic", builtFile());
     writeFile(folder / "depth.heic", readFile(root / "testdata" / "depth.heic"));
     // The ffmpeg-made image sequences: tracks, edit lists, composition offsets,
-    // times past 32 bits and edits that start after samples.
+    // times past 32 bits, edits that start after samples or hold none, and
+    // a track that loops.
     for (const char* sequence : {"sequence-hevc.heics", "tracks.mp4", "negative-cts.mp4", "sequence.mov",
-                                 "timelapse.mp4", "cut.mp4", "cut-gop7.mp4", "cut-2fps.mp4"}) {
+                                 "timelapse.mp4", "cut.mp4", "cut-gop7.mp4", "cut-2fps.mp4", "edit-past-media.mp4",
+                                 "loop.mp4"}) {
         writeFile(folder / sequence, readFile(root / "testdata" / sequence));
     }
     for (const char* sample : {"iphone-landscape.heic", "iphone-portrait.heic"}) {
