@@ -45,7 +45,6 @@ void copyValues(IfdEntry& entry, const uint8_t* values, uint8_t byteOrder)
     }
 }
 
-
 } // namespace
 
 RawIfdEntry ReadRawIfdEntry(const uint8_t* entry, uint8_t byteOrder)

@@ -33,7 +33,7 @@ HeifInputFile::~HeifInputFile()
 
 bool HeifInputFile::readStart(uint8_t* data, size_t size) const
 {
-    return readAt(0, data, size);
+    return readUpTo(0, data, size) == size;
 }
 
 heif_error HeifInputFile::readInto(heif_context* context)
@@ -75,11 +75,6 @@ heif_reader_grow_status HeifInputFile::waitForSize(int64_t size, void* self)
 {
     return size > static_cast<HeifInputFile*>(self)->size_ ? heif_reader_grow_status_size_beyond_eof
                                                           : heif_reader_grow_status_size_reached;
-}
-
-bool HeifInputFile::readAt(int64_t offset, void* data, size_t size) const
-{
-    return readUpTo(offset, data, size) == size;
 }
 
 size_t HeifInputFile::readUpTo(int64_t offset, void* data, size_t size) const

@@ -35,7 +35,6 @@ private:
     static int read(void* data, size_t size, void* self);
     static int seek(int64_t position, void* self);
     static heif_reader_grow_status waitForSize(int64_t size, void* self);
-    bool readAt(int64_t offset, void* data, size_t size) const;
     // The bytes read, fewer only at the file's end or on an error.
     size_t readUpTo(int64_t offset, void* data, size_t size) const;
 

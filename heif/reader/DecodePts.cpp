@@ -74,7 +74,8 @@ void DecodePts::buildCompositionTimes()
         // Decoding times stay far below 2^63 (the sample limit times 32-bit deltas).
         std::int64_t composition = static_cast<std::int64_t>(decodingTimes[i]) + offset;
         if (composition < 0) {
-            // Read as its unsigned 32-bit value, as such files always were: it sorts last.
+            // A time before 0 reads as its unsigned 32-bit value, which a
+            // 32-bit sum of decoding time and offset gives: it sorts last.
             composition += std::int64_t{1} << 32;
         }
         compositionTimes.emplace(composition, i);  // an earlier sample keeps its time
@@ -195,9 +196,8 @@ DecodePts::PMap DecodePts::getTimeLooped(std::uint32_t timeScale, std::uint64_t 
 DecodePts::PMap DecodePts::getTimeLooped(std::uint32_t timeScale, std::uint64_t limit, std::uint64_t passTicks,
                                          std::uint32_t passTimeScale) const
 {
-    PMap times = getTime(timeScale);
-    if (times.empty() || passTimeScale == 0 || toMilliseconds(passTicks, passTimeScale) == 0) {
-        return times;  // covers a span of 0: one pass only
+    if (timeScale == 0 || passTimeScale == 0 || toMilliseconds(passTicks, passTimeScale) == 0) {
+        return getTime(timeScale);  // covers a span of 0: one pass only
     }
     // Each time of a later pass is its tick count plus the pass's start made
     // milliseconds: adding whole milliseconds per pass would drift by the
@@ -209,12 +209,18 @@ DecodePts::PMap DecodePts::getTimeLooped(std::uint32_t timeScale, std::uint64_t 
         std::uint32_t sample = 0;
     };
     std::vector<Entry> onePass;
+    PMap times;
     for (const auto& [time, sample] : presentationTimes) {
+        // The first pass as getTime gives it, each time's fraction kept for the later ones.
         const auto ticks = static_cast<std::uint64_t>(time);
         const std::uint64_t ms = toMilliseconds(ticks, timeScale);
         if (ms <= maxMilliseconds) {
             onePass.push_back({ms, ticks % timeScale * 1000 % timeScale, sample});
+            times.emplace_hint(times.end(), static_cast<std::int64_t>(ms), sample);
         }
+    }
+    if (times.empty()) {
+        return times;
     }
     // Passes stop where the last time, plus a carried millisecond, would leave the signed 64-bit range.
     const auto room = maxMilliseconds - static_cast<std::uint64_t>(times.rbegin()->first);
